@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the programs and their tests, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh --tests
+cmake -B build -DVELMORA_TESTS=ON
+cmake --build build -j"$(nproc)"
+ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -1,0 +1,129 @@
+// One image of the pursuit problem: a ring whose points each chase the next one.
+#include "chase/chase.h"
+#include "chase/program_state.h"
+#include "services/clock_random.h"
+#include "services/screen.h"
+
+namespace {
+
+// Loops over points run a single counter from 1 while it is not above the limit taken at the
+// start; afterwards the counter holds the first whole number above the limit.
+template <typename Body>
+float forPoints(float limit, Body body) {
+    float i = 1;
+    for (; i <= limit; i = i + 1)
+        body(i);
+    return i;
+}
+
+inline long at(float index) {
+    return wholeNumber(index);
+}
+inline int lineColour() {
+    return static_cast<int>(wholeNumber(state.drawColour));
+}
+
+void lineBetween(const std::vector<float>& fromX, const std::vector<float>& fromY, float from,
+                 const std::vector<float>& toX, const std::vector<float>& toY, float to,
+                 int colour) {
+    drawLine(fromX[at(from)], fromY[at(from)], toX[at(to)], toY[at(to)], colour);
+}
+
+// A point of the new ring: alpha of its own place and 1 - alpha of the next one's.
+float chased(float own, float next) {
+    const Extended alpha = state.alpha;
+    return static_cast<float>(alpha * own + (1 - alpha) * next);
+}
+
+}  // namespace
+
+void makeStartRing() {
+    auto& s = state;
+    forPoints(s.ringPoints, [&s](float i) {
+        const long n = at(i);
+        if (s.retracePhase == 0) {
+            s.ringX[n] = static_cast<float>(randomUnit() * Extended(640));
+            s.startRingX[n] = s.ringX[n];
+            s.prevRingX[n] = s.ringX[n];
+            s.ringY[n] = static_cast<float>(randomUnit() * Extended(480));
+            s.startRingY[n] = s.ringY[n];
+            s.prevRingY[n] = s.ringY[n];
+        } else {
+            s.ringX[n] = s.startRingX[n];
+            s.ringY[n] = s.startRingY[n];
+            s.prevRingX[n] = s.ringX[n];
+            s.prevRingY[n] = s.ringY[n];
+        }
+    });
+}
+
+void drawRing() {
+    auto& s = state;
+    const int colour = lineColour();
+    const float last = forPoints(s.ringPoints - 1, [&](float i) {
+        lineBetween(s.ringX, s.ringY, i, s.ringX, s.ringY, i + 1, colour);
+    });
+    lineBetween(s.ringX, s.ringY, last, s.ringX, s.ringY, 1, colour);
+}
+
+void chaseStep() {
+    auto& s = state;
+    forPoints(s.ringPoints - 1, [&s](float i) {
+        s.ringX[at(i)] = chased(s.prevRingX[at(i)], s.prevRingX[at(i + 1)]);
+        s.ringY[at(i)] = chased(s.prevRingY[at(i)], s.prevRingY[at(i + 1)]);
+    });
+    const long last = at(s.ringPoints);
+    s.ringX[last] = chased(s.prevRingX[last], s.prevRingX[1]);
+    s.ringY[last] = chased(s.prevRingY[last], s.prevRingY[1]);
+}
+
+void drawRetrace() {
+    auto& s = state;
+    const int colour = lineColour();
+    auto threeLines = [&](float i, float next) {
+        lineBetween(s.prevRingX, s.prevRingY, i, s.prevRingX, s.prevRingY, next, 0);
+        lineBetween(s.ringX, s.ringY, i, s.ringX, s.ringY, next, colour);
+        lineBetween(s.prevRingX, s.prevRingY, i, s.ringX, s.ringY, i, colour);
+    };
+    const float last = forPoints(s.ringPoints - 1, [&](float i) { threeLines(i, i + 1); });
+    threeLines(last, 1);
+}
+
+void drawChasePaths() {
+    auto& s = state;
+    const int colour = lineColour();
+    forPoints(s.ringPoints, [&](float i) {
+        lineBetween(s.prevRingX, s.prevRingY, i, s.ringX, s.ringY, i, colour);
+    });
+}
+
+void runChase() {
+    auto& s = state;
+    if (s.retraceRing != 1) {
+        s.retracePhase = 0;
+        clearScreen();
+    } else {
+        s.retracePhase = toggled(s.retracePhase);
+        if (s.retracePhase == 0) clearScreen();
+    }
+    makeStartRing();
+    s.drawColour = 8;
+    if (s.showInitialRing == 1) drawRing();
+    float stepCounter = 1;
+    while (Extended(stepCounter) + s.ringPoints < s.tracePoints) {
+        stepCounter = static_cast<float>(Extended(stepCounter) + s.ringPoints);
+        chaseStep();
+        s.drawColour = static_cast<float>(static_cast<int>(wholeNumber(s.drawColour)) % 14 + 1);
+        if (s.showRings == 1) drawRing();
+        if (s.retracePhase == 1) drawRetrace();
+        if (s.showChasePaths == 1) drawChasePaths();
+        forPoints(s.ringPoints, [&s](float i) {
+            s.prevRingX[at(i)] = s.ringX[at(i)];
+            s.prevRingY[at(i)] = s.ringY[at(i)];
+        });
+    }
+    if (s.showFinalRing == 1) {
+        s.drawColour = 12;
+        drawRing();
+    }
+}

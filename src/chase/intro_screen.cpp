@@ -1,0 +1,6 @@
+#include "chase/chase.h"
+#include "services/screen.h"
+
+void showIntroScreen() {
+    openScreen();
+}

@@ -1,0 +1,3 @@
+#include "chase/chase.h"
+
+void enterParameters() {}

@@ -1,0 +1,46 @@
+// The program's one global state record: parameters, display flags and the ring arrays.
+#pragma once
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+// Expressions are evaluated in long double and rounded to float once, when stored; that needs
+// the x87 extended format with its 64-bit mantissa.
+static_assert(std::numeric_limits<long double>::digits == 64, "long double must be x87 extended");
+
+using Extended = long double;
+
+// A flag holds 0 (off) or 1 (on); it is tested against 1 and toggled to |1 - value|.
+struct ProgramState {
+    float ringPoints = 0;
+    float tracePoints = 0;
+    float alpha = 0;
+    float showInitialRing = 0;
+    float showRings = 0;
+    float showChasePaths = 0;
+    float showFinalRing = 0;
+    float retraceRing = 0;
+    float retracePhase = 0;
+    float waitAfterImage = 0;
+    float drawColour = 0;
+    // Indices 0 to ringPoints rounded; index 0 is never used.
+    std::vector<float> ringX, ringY, prevRingX, prevRingY, startRingX, startRingY;
+};
+
+extern ProgramState state;
+
+inline float toggled(float flag) {
+    return std::fabs(1 - flag);
+}
+
+// Array indices, bounds and colours come from single values by rounding, halves to even.
+inline long wholeNumber(float value) {
+    return std::lrint(value);
+}
+
+// Creates the six ring arrays anew for the current ringPoints; their contents are discarded.
+void createRingArrays();
+
+// The one-note beep after an image while waiting is on, and in the parameter entry.
+inline constexpr const char* beepNotes = "o4l32d";

@@ -1,0 +1,61 @@
+// The seam between Velmora and the machine it runs on. The product implements it on SDL2
+// (platform/sdl), the tests on a virtual machine with virtual time (platform/virtual).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace machine {
+
+inline constexpr int screenWidth = 640;
+inline constexpr int screenHeight = 480;
+
+// Time is counted in cycles of the PC's timer input clock; the system clock ticks every
+// 65536 cycles (about 18.2 Hz) and the tone player every 2048 cycles (about 582.6 Hz).
+inline constexpr std::uint64_t timerHz = 1193182;
+inline constexpr std::uint64_t cyclesPerClockTick = 65536;
+inline constexpr std::uint64_t cyclesPerPlayerTick = 2048;
+
+// Shows the screen (at the first call) with this window title; every pixel starts at colour 0.
+void openScreen(std::string_view title);
+
+// 640 × 480 palette indices, row by row. Another thread presents it, so every access goes
+// through std::atomic_ref; frameChanged() tells the presenter there is something new.
+std::uint8_t* framebuffer();
+void frameChanged();
+
+// Timer cycles since the machine started; never goes back.
+std::uint64_t timerCycles();
+// The local time of day, in nanoseconds since midnight.
+std::uint64_t nanosecondsSinceMidnight();
+// Blocks until the timer reaches the given cycle count.
+void sleepUntil(std::uint64_t cycles);
+
+// Every key going down counts, also one without a key string (Shift, Ctrl, Alt, lock keys).
+std::uint64_t keyPressCount();
+// Takes the oldest key string that the machine has not handed out yet; false when none.
+bool takeKeyString(std::string& key);
+// Blocks until keyPressCount() exceeds seenCount, or the timer reaches untilCycles
+// (0: no limit), or the break combination is pressed.
+void waitForKeyPress(std::uint64_t seenCount, std::uint64_t untilCycles);
+// True once the user pressed the break combination (Ctrl+Break).
+bool breakRequested();
+
+// The tone player's tick: called every cyclesPerPlayerTick by the sound clock, on its own thread.
+using PlayerTickHandler = void (*)();
+void setPlayerTickHandler(PlayerTickHandler handler);
+// Sets the square-wave tone; 0 makes it silent. Called from the tick handler.
+void setTone(double frequencyHz);
+// Blocks until the player has been ticked at least once more.
+void waitForPlayerTick();
+
+// Ends the program as a user would expect: sound off, window closed, exit status 0.
+[[noreturn]] void endProgram();
+// Stops the program on a programming error: the message names the call.
+[[noreturn]] void fail(std::string_view message);
+
+}  // namespace machine
+
+// The program's entry, run by the machine on a thread of its own; it never returns.
+[[noreturn]] void programMain();

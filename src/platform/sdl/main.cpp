@@ -1,0 +1,5 @@
+#include "platform/sdl/sdl_machine.h"
+
+int main() {
+    return runSdlMachine();
+}

@@ -1,0 +1,345 @@
+#include "platform/sdl/sdl_machine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_keys.h"
+#include "services/screen.h"
+
+namespace {
+
+constexpr int width = machine::screenWidth;
+constexpr int height = machine::screenHeight;
+
+using SteadyClock = std::chrono::steady_clock;
+const SteadyClock::time_point machineStart = SteadyClock::now();
+
+std::uint8_t framePixels[width * height];
+std::atomic<std::uint64_t> frameGeneration{0};
+
+// Asked of the main thread by the logic thread or a signal.
+std::atomic<bool> quitRequested{false};
+std::atomic<int> exitStatus{0};
+Uint32 wakeEvent = 0;
+
+// The screen request: the logic waits until the window is there.
+std::mutex screenMutex;
+std::condition_variable screenReady;
+bool screenRequested = false;
+bool screenShown = false;
+std::string windowTitle;
+
+// Key presses, shared between the event thread and the logic.
+std::mutex keyMutex;
+std::condition_variable keySignal;
+std::uint64_t keyPresses = 0;
+std::deque<std::string> keyStrings;
+bool breakPressed = false;
+
+void wakeMainThread() {
+    SDL_Event event{};
+    event.type = wakeEvent;
+    SDL_PushEvent(&event);
+}
+
+extern "C" void onSignal(int) {
+    quitRequested.store(true);
+}
+
+// A key press waits for its text event, which SDL sends right behind it; both are handed to
+// the logic together, so a wait never wakes before the key string is there.
+struct PendingPress {
+    std::string keyString;
+    bool textFollows;
+};
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    std::uint64_t presentedGeneration = ~std::uint64_t{0};
+    bool needsRedraw = true;
+    std::vector<Uint32> converted = std::vector<Uint32>(width * height);
+    Uint32 colours[16] = {};
+};
+
+int windowScale() {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 1;
+    return std::max(1, std::min(bounds.w / width, bounds.h / height));
+}
+
+bool openWindow(Window& w, const std::string& title) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when scaled
+    const int scale = windowScale();
+    w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                width * scale, height * scale,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (w.window == nullptr) return false;
+    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    if (w.renderer == nullptr) return false;
+    SDL_RenderSetLogicalSize(w.renderer, width, height);  // letterboxed
+    SDL_RenderSetIntegerScale(w.renderer, SDL_TRUE);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  width, height);
+    if (w.texture == nullptr) return false;
+    for (int i = 0; i < 16; ++i)
+        w.colours[i] = 0xFF000000u | Uint32(palette[i].red) << 16 | Uint32(palette[i].green) << 8 |
+                       palette[i].blue;
+    return true;
+}
+
+// Converts the palette indices only when the frame changed since it was last shown.
+void present(Window& w) {
+    const std::uint64_t generation = frameGeneration.load(std::memory_order_acquire);
+    if (generation == w.presentedGeneration && !w.needsRedraw) return;
+    if (generation != w.presentedGeneration) {
+        for (int i = 0; i < width * height; ++i)
+            w.converted[std::size_t(i)] = w.colours[std::atomic_ref<std::uint8_t>(framePixels[i])
+                                                        .load(std::memory_order_relaxed) &
+                                                    15];
+        SDL_UpdateTexture(w.texture, nullptr, w.converted.data(), width * int(sizeof(Uint32)));
+        w.presentedGeneration = generation;
+    }
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
+    w.needsRedraw = false;
+}
+
+void commitPresses(std::vector<PendingPress>& pending) {
+    if (pending.empty()) return;
+    {
+        std::lock_guard lock(keyMutex);
+        for (auto& press : pending) {
+            ++keyPresses;
+            if (!press.keyString.empty()) keyStrings.push_back(std::move(press.keyString));
+        }
+    }
+    pending.clear();
+    keySignal.notify_all();
+}
+
+void handleEvent(const SDL_Event& event, Window& w, std::vector<PendingPress>& pending) {
+    switch (event.type) {
+        case SDL_QUIT:
+            quitRequested.store(true);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) quitRequested.store(true);
+            w.needsRedraw = true;
+            break;
+        case SDL_KEYDOWN: {
+            const KeyDown key = translateKeyDown(event.key.keysym);
+            if (key.togglesFullScreen) {
+                if (w.window != nullptr) {
+                    const bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+                    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                }
+            } else if (key.isBreak) {
+                {
+                    std::lock_guard lock(keyMutex);
+                    breakPressed = true;
+                }
+                keySignal.notify_all();
+            } else {
+                pending.push_back({key.keyString, key.textFollows});
+            }
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            std::string keyString = keyStringOfText(event.text.text);
+            if (!pending.empty() && pending.back().textFollows) {
+                pending.back().keyString = std::move(keyString);
+                pending.back().textFollows = false;
+            } else if (pending.empty() && !keyString.empty()) {
+                // Text without a key of its own (an input method): a press of its own. Text
+                // behind a key that gave its string already (Alt+letter) adds nothing.
+                pending.push_back({std::move(keyString), false});
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+[[noreturn]] void shutDown(Window& w) {
+    stopSound();
+    if (w.window != nullptr) present(w);
+    if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
+    if (w.window != nullptr) SDL_DestroyWindow(w.window);
+    SDL_Quit();
+    std::fflush(nullptr);
+    // The logic thread is still inside the program; leave without running destructors.
+    std::_Exit(exitStatus.load());
+}
+
+[[noreturn]] void requestEnd(int status) {
+    exitStatus.store(status);
+    quitRequested.store(true);
+    wakeMainThread();
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+}  // namespace
+
+int runSdlMachine() {
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const bool displayNamed = std::getenv("DISPLAY") != nullptr ||
+                              std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                              std::getenv("SDL_VIDEODRIVER") != nullptr;
+    // On X alone, asking Wayland first only adds a message of its own on standard error.
+    if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    const bool initialised = displayNamed && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    // Without a display SDL falls back to drawing off the screen, which nobody would see;
+    // that is only wanted when asked for by name.
+    const char* driver = initialised ? SDL_GetCurrentVideoDriver() : nullptr;
+    const bool offScreen = driver != nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr &&
+                           (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+    if (!initialised || offScreen) {
+        std::fprintf(
+            stderr, "velmora: cannot open a window: no display is available (%s)\n",
+            initialised || !displayNamed ? "set DISPLAY or WAYLAND_DISPLAY" : SDL_GetError());
+        return 1;
+    }
+    wakeEvent = SDL_RegisterEvents(1);
+    startSound();
+    SDL_StartTextInput();
+    std::thread(programMain).detach();
+
+    Window w;
+    std::vector<PendingPress> pending;
+    for (;;) {
+        SDL_Event event;
+        // Short waits, so that a signal or the logic's end is noticed promptly.
+        if (SDL_WaitEventTimeout(&event, 10) != 0) {
+            handleEvent(event, w, pending);
+            while (SDL_PollEvent(&event) != 0)
+                handleEvent(event, w, pending);
+        }
+        commitPresses(pending);
+        if (quitRequested.load()) shutDown(w);
+        {
+            std::unique_lock lock(screenMutex);
+            if (screenRequested && w.window == nullptr) {
+                if (!openWindow(w, windowTitle)) {
+                    std::fprintf(stderr, "velmora: cannot open a window (%s)\n", SDL_GetError());
+                    std::_Exit(1);
+                }
+                screenShown = true;
+                screenReady.notify_all();
+            }
+        }
+        if (w.window != nullptr) present(w);
+    }
+}
+
+namespace machine {
+
+void openScreen(std::string_view title) {
+    std::unique_lock lock(screenMutex);
+    windowTitle = title;
+    screenRequested = true;
+    wakeMainThread();
+    screenReady.wait(lock, [] { return screenShown; });
+}
+
+std::uint8_t* framebuffer() {
+    return framePixels;
+}
+void frameChanged() {
+    frameGeneration.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t timerCycles() {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - machineStart)
+            .count();
+    const auto seconds = std::uint64_t(elapsed) / 1'000'000'000;
+    const auto rest = std::uint64_t(elapsed) % 1'000'000'000;
+    return seconds * timerHz + rest * timerHz / 1'000'000'000;
+}
+
+std::uint64_t nanosecondsSinceMidnight() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const std::uint64_t seconds = std::uint64_t(local.tm_hour) * 3600 +
+                                  std::uint64_t(local.tm_min) * 60 +
+                                  std::uint64_t(std::min(local.tm_sec, 59));
+    return seconds * 1'000'000'000 + std::uint64_t(now.tv_nsec);
+}
+
+namespace {
+SteadyClock::time_point timeOfCycles(std::uint64_t cycles) {
+    const auto seconds = cycles / timerHz;
+    const auto rest = cycles % timerHz;
+    return machineStart + std::chrono::seconds(seconds) +
+           std::chrono::nanoseconds(rest * 1'000'000'000 / timerHz + 1);
+}
+}  // namespace
+
+void sleepUntil(std::uint64_t cycles) {
+    std::this_thread::sleep_until(timeOfCycles(cycles));
+}
+
+std::uint64_t keyPressCount() {
+    std::lock_guard lock(keyMutex);
+    return keyPresses;
+}
+
+bool takeKeyString(std::string& key) {
+    std::lock_guard lock(keyMutex);
+    if (keyStrings.empty()) return false;
+    key = std::move(keyStrings.front());
+    keyStrings.pop_front();
+    return true;
+}
+
+void waitForKeyPress(std::uint64_t seenCount, std::uint64_t untilCycles) {
+    std::unique_lock lock(keyMutex);
+    const auto pressed = [seenCount] { return keyPresses > seenCount || breakPressed; };
+    if (untilCycles == 0)
+        keySignal.wait(lock, pressed);
+    else
+        keySignal.wait_until(lock, timeOfCycles(untilCycles), pressed);
+}
+
+bool breakRequested() {
+    std::lock_guard lock(keyMutex);
+    return breakPressed;
+}
+
+void endProgram() {
+    requestEnd(0);
+}
+
+void fail(std::string_view message) {
+    std::fprintf(stderr, "velmora: programming error: %.*s\n", int(message.size()), message.data());
+    requestEnd(70);
+}
+
+}  // namespace machine

@@ -1,0 +1,6 @@
+#include "platform/machine.h"
+#include "services/break_key.h"
+
+void handleBreakKey() {
+    machine::endProgram();
+}

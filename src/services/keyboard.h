@@ -1,0 +1,16 @@
+// Key polling and the wait that a key press ends; keys collect in a 15-entry buffer.
+#pragma once
+
+#include <string>
+
+inline constexpr int keyBufferSize = 15;
+
+// The oldest waiting key string, or the empty string at once when none waits.
+std::string pollKey();
+// Returns at the first key press after the call, or after the given seconds (0: no limit).
+void waitKeyOrTimeout(int seconds);
+
+// Key strings in the buffer now, without taking them.
+int keysWaiting();
+// Back to the state at program start: the tests run many programs in one process.
+void resetKeyboard();

@@ -1,0 +1,249 @@
+#include "services/screen.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+#include "services/font.h"
+
+// The default EGA/VGA palette: 6-bit levels 0, 21, 42, 63 scaled to 8 bits.
+const Rgb palette[16] = {
+    {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},    // black blue green cyan
+    {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},  // red magenta brown grey
+    {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},   // dark grey, light b g c
+    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},  // light r m, yellow white
+};
+
+namespace {
+
+constexpr int width = machine::screenWidth;
+constexpr int height = machine::screenHeight;
+
+std::string title = "Velmora";
+int cursorRow = 1;
+int cursorColumn = 1;
+int currentTextColour = 15;
+
+void checkColour(int colour, const char* call) {
+    if (colour < 0 || colour > 15)
+        machine::fail(std::string(call) + ": colour " + std::to_string(colour) +
+                      " is outside 0-15");
+}
+
+inline void storePixel(std::uint8_t* pixels, int x, int y, int colour) {
+    std::atomic_ref<std::uint8_t>(pixels[y * width + x])
+        .store(static_cast<std::uint8_t>(colour), std::memory_order_relaxed);
+}
+
+void fillRows(int firstRow, int rowCount, int colour) {
+    std::uint8_t* pixels = machine::framebuffer();
+    for (int i = firstRow * width; i < (firstRow + rowCount) * width; ++i)
+        std::atomic_ref<std::uint8_t>(pixels[i]).store(static_cast<std::uint8_t>(colour),
+                                                       std::memory_order_relaxed);
+}
+
+// Rounds half to even, as the default floating-point mode does. Coordinates far off the
+// screen are held at a bound that keeps the clipping arithmetic inside 64 bits.
+inline long toPixel(float coordinate) {
+    constexpr float bound = 1 << 20;
+    return std::lrint(std::clamp(coordinate, -bound, bound));
+}
+
+void drawCell(int row, int column, unsigned char character) {
+    const std::uint8_t* glyph = glyphFor(character);
+    std::uint8_t* pixels = machine::framebuffer();
+    const int left = (column - 1) * cellWidth;
+    const int top = (row - 1) * cellHeight;
+    for (int y = 0; y < cellHeight; ++y)
+        for (int x = 0; x < cellWidth; ++x)
+            storePixel(pixels, left + x, top + y,
+                       (glyph[y] & (0x80 >> x)) != 0 ? currentTextColour : 0);
+}
+
+// Scrolls text rows 1–29 up by one; the row that comes in at the bottom is colour 0.
+void scrollTextWindow() {
+    std::uint8_t* pixels = machine::framebuffer();
+    const int windowPixelRows = textWindowRows * cellHeight;
+    for (int i = 0; i < (windowPixelRows - cellHeight) * width; ++i) {
+        const std::uint8_t value = std::atomic_ref<std::uint8_t>(pixels[i + cellHeight * width])
+                                       .load(std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(pixels[i]).store(value, std::memory_order_relaxed);
+    }
+    fillRows(windowPixelRows - cellHeight, cellHeight, 0);
+}
+
+// Rounds the exact fraction num / den (den > 0) to the nearest whole number, halves to even.
+long roundFraction(long num, long den) {
+    long quotient = num / den;
+    long remainder = num % den;
+    if (remainder < 0) {
+        remainder += den;
+        --quotient;
+    }
+    const long twice = 2 * remainder;
+    if (twice > den || (twice == den && (quotient & 1) != 0)) ++quotient;
+    return quotient;
+}
+
+// Clips the segment (x1,y1)-(x2,y2), x1 <= x2, to the screen. A clipped end lies on the edge
+// with its other coordinate rounded. Returns false when nothing of the line is on the screen.
+bool clipToScreen(long& x1, long& y1, long& x2, long& y2) {
+    // Parameter interval [tLow, tHigh] of the line, kept as exact fractions over dt.
+    const long dx = x2 - x1;
+    const long dy = y2 - y1;
+    // t in [0, 1] scaled: t = num / den with den = 1 when the line is a point.
+    long lowNum = 0, lowDen = 1, highNum = 1, highDen = 1;
+    auto clipEdge = [&](long delta, long distance) {
+        // Keeps the part where delta * t <= distance.
+        if (delta == 0) return distance >= 0;
+        long num = distance, den = delta;
+        if (den < 0) {
+            num = -num;
+            den = -den;
+            // delta < 0: t >= distance / delta
+            if (num * lowDen > lowNum * den) {
+                lowNum = num;
+                lowDen = den;
+            }
+        } else if (num * highDen < highNum * den) {
+            highNum = num;
+            highDen = den;
+        }
+        return true;
+    };
+    if (!clipEdge(-dx, x1) || !clipEdge(dx, width - 1 - x1) || !clipEdge(-dy, y1) ||
+        !clipEdge(dy, height - 1 - y1))
+        return false;
+    if (lowNum * highDen > highNum * lowDen) return false;
+    const long startX = x1, startY = y1;
+    if (lowNum != 0) {
+        x1 = startX + roundFraction(dx * lowNum, lowDen);
+        y1 = startY + roundFraction(dy * lowNum, lowDen);
+    }
+    if (highNum != highDen) {
+        x2 = startX + roundFraction(dx * highNum, highDen);
+        y2 = startY + roundFraction(dy * highNum, highDen);
+    }
+    return x1 >= 0 && x1 < width && x2 >= 0 && x2 < width && y1 >= 0 && y1 < height && y2 >= 0 &&
+           y2 < height;
+}
+
+}  // namespace
+
+void setScreenTitle(std::string_view newTitle) {
+    title = newTitle;
+}
+
+void openScreen() {
+    machine::openScreen(title);
+    clearScreen();
+}
+
+void clearScreen() {
+    fillRows(0, height, 0);
+    cursorRow = 1;
+    cursorColumn = 1;
+    machine::frameChanged();
+}
+
+void setTextColour(int colour) {
+    checkColour(colour, "setTextColour");
+    currentTextColour = colour;
+}
+
+void locate(int row, int column) {
+    if (row < 1 || row > textWindowRows || column < 1 || column > textColumns)
+        machine::fail("locate(" + std::to_string(row) + ", " + std::to_string(column) +
+                      "): outside rows 1-29, columns 1-80");
+    cursorRow = row;
+    cursorColumn = column;
+}
+
+void printText(std::string_view text) {
+    for (const char character : text) {
+        if (cursorColumn > textColumns) newLine();  // a full row continues on the next
+        drawCell(cursorRow, cursorColumn, static_cast<unsigned char>(character));
+        ++cursorColumn;
+    }
+    machine::frameChanged();
+}
+
+void newLine() {
+    cursorColumn = 1;
+    if (cursorRow >= textWindowRows)
+        scrollTextWindow();
+    else
+        ++cursorRow;
+    machine::frameChanged();
+}
+
+void printLine(std::string_view text) {
+    printText(text);
+    newLine();
+}
+
+void plotPoint(float x, float y, int colour) {
+    checkColour(colour, "plotPoint");
+    const long px = toPixel(x);
+    const long py = toPixel(y);
+    if (px < 0 || px >= width || py < 0 || py >= height) return;
+    storePixel(machine::framebuffer(), static_cast<int>(px), static_cast<int>(py), colour);
+    machine::frameChanged();
+}
+
+void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
+    checkColour(colour, "drawLine");
+    long x1 = toPixel(fromX), y1 = toPixel(fromY), x2 = toPixel(toX), y2 = toPixel(toY);
+    // Ordered by x, so that a line covers the same pixels whichever end comes first.
+    if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const bool onScreen =
+        x1 >= 0 && x2 < width && std::min(y1, y2) >= 0 && std::max(y1, y2) < height;
+    if (!onScreen && !clipToScreen(x1, y1, x2, y2)) return;
+
+    const long dx = x2 - x1;
+    const long dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    const long yStep = y2 >= y1 ? 1 : -1;
+    const bool majorIsX = dx > dy;
+    const long major = majorIsX ? dx : dy;
+    const long minor = majorIsX ? dy : dx;
+    std::uint8_t* pixels = machine::framebuffer();
+    // The minor coordinate moves by floor(k * minor / major + 3/4): error term over 4 * major.
+    long error = 3 * major;
+    long minorOffset = 0;
+    for (long k = 0; k <= major; ++k) {
+        const long x = majorIsX ? x1 + k : x1 + minorOffset;
+        const long y = majorIsX ? y1 + yStep * minorOffset : y1 + yStep * k;
+        storePixel(pixels, static_cast<int>(x), static_cast<int>(y), colour);
+        error += 4 * minor;
+        if (error >= 4 * major) {
+            error -= 4 * major;
+            ++minorOffset;
+        }
+    }
+    machine::frameChanged();
+}
+
+void resetScreenState() {
+    title = "Velmora";
+    cursorRow = 1;
+    cursorColumn = 1;
+    currentTextColour = 15;
+}
+
+TextCursor textCursor() {
+    return {cursorRow, cursorColumn};
+}
+int textColour() {
+    return currentTextColour;
+}
+
+std::uint8_t pixelAt(int x, int y) {
+    return std::atomic_ref<std::uint8_t>(machine::framebuffer()[y * width + x])
+        .load(std::memory_order_relaxed);
+}

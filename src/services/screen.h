@@ -1,0 +1,43 @@
+// The 640 × 480 16-colour screen with its 80 × 30 text grid, points and lines.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+inline constexpr int textColumns = 80;
+inline constexpr int textWindowRows = 29;  // rows 1–29 advance and scroll; row 30 is never used
+inline constexpr int cellWidth = 8;
+inline constexpr int cellHeight = 16;
+
+// The title the window shows; set once, before openScreen.
+void setScreenTitle(std::string_view title);
+void openScreen();
+void clearScreen();
+void setTextColour(int colour);
+void locate(int row, int column);
+// Prints the characters at the cursor and moves to column 1 of the next row.
+void printLine(std::string_view text);
+// Prints the characters at the cursor and leaves the cursor behind the last one.
+void printText(std::string_view text);
+// Moves the cursor to column 1 of the next row, scrolling rows 1–29 at the bottom.
+void newLine();
+void plotPoint(float x, float y, int colour);
+void drawLine(float x1, float y1, float x2, float y2, int colour);
+
+struct TextCursor {
+    int row;
+    int column;
+};
+TextCursor textCursor();
+int textColour();
+
+// The palette: 8-bit red, green and blue of colour numbers 0–15.
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+extern const Rgb palette[16];
+
+std::uint8_t pixelAt(int x, int y);
+
+// Back to the state at program start: the tests run many programs in one process.
+void resetScreenState();

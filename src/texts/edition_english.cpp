@@ -1,0 +1,5 @@
+#include "texts/message_table.h"
+
+const MessageTable& messages() {
+    return englishMessages;
+}
