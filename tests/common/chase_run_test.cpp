@@ -1,0 +1,231 @@
+// One chase image: its steps, colours, retrace pairs and fractional rings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "chase/chase.h"
+#include "chase/program_state.h"
+#include "program_runner.h"
+#include "services/clock_random.h"
+#include "services/screen.h"
+
+namespace {
+
+class ChaseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        freshProgram(43200);
+        openScreen();
+        startDefaults();
+        seedRandom(secondsSinceMidnight());
+    }
+    void setRing(float points, float trace) {
+        state.ringPoints = points;
+        state.tracePoints = trace;
+        createRingArrays();
+    }
+};
+
+// With only the rings drawn, every step draws ringPoints lines and nothing else draws.
+TEST_F(ChaseTest, NumberOfStepsFollowsTheTracePoints) {
+    const struct {
+        float ringPoints, tracePoints;
+        int steps;
+    } cases[] = {{10, 1000, 99}, {100, 100, 0}, {3, 9999, 3332}, {3, 999, 332}, {7, 994, 141}};
+    for (const auto& c : cases) {
+        setRing(c.ringPoints, c.tracePoints);
+        state.showInitialRing = 0;
+        state.showFinalRing = 0;
+        const std::uint64_t before = virtual_machine::frameChanges();
+        runChase();
+        const std::uint64_t lines = virtual_machine::frameChanges() - before - 1;  // one clear
+        EXPECT_EQ(lines, std::uint64_t(c.steps) * std::uint64_t(c.ringPoints))
+            << c.ringPoints << "/" << c.tracePoints;
+    }
+}
+
+TEST_F(ChaseTest, StepColoursCycleThroughOneToFourteenAndTheFinalRingIsTwelve) {
+    state.showFinalRing = 0;
+    for (int steps = 0; steps <= 30; ++steps) {
+        setRing(3, float(3 * (steps + 1)));
+        runChase();
+        int expected = 8;
+        for (int s = 0; s < steps; ++s)
+            expected = expected % 14 + 1;
+        EXPECT_EQ(state.drawColour, float(expected)) << steps << " steps";
+    }
+    EXPECT_EQ(countPixels(15), 0);
+    state.showFinalRing = 1;
+    runChase();
+    EXPECT_EQ(state.drawColour, 12.0f);
+}
+
+TEST_F(ChaseTest, WithoutStepsTheFinalRingCoversTheStartRing) {
+    setRing(100, 100);
+    runChase();
+    EXPECT_EQ(countPixels(8), 0);
+    EXPECT_GT(countPixels(12), 0);
+    state.showFinalRing = 0;
+    runChase();
+    EXPECT_EQ(countPixels(12), 0);
+    EXPECT_GT(countPixels(8), 0);
+}
+
+// Andrew's monotone chain; the hull is counter-clockwise.
+std::vector<std::pair<double, double>> convexHull(std::vector<std::pair<double, double>> p) {
+    std::sort(p.begin(), p.end());
+    std::vector<std::pair<double, double>> hull(2 * p.size());
+    auto cross = [](auto o, auto a, auto b) {
+        return (a.first - o.first) * (b.second - o.second) -
+               (a.second - o.second) * (b.first - o.first);
+    };
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0)
+            --k;
+        hull[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], p[i - 1]) <= 0)
+            --k;
+        hull[k++] = p[i - 1];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+TEST_F(ChaseTest, EveryPointOfEveryRingStaysInsideTheStartRingsHull) {
+    for (int image = 0; image < 20; ++image) {
+        state.retracePhase = 0;
+        makeStartRing();
+        std::vector<std::pair<double, double>> start;
+        for (int i = 1; i <= 10; ++i)
+            start.push_back({state.ringX[i], state.ringY[i]});
+        const auto hull = convexHull(start);
+        for (int step = 0; step < 99; ++step) {
+            chaseStep();
+            for (int i = 1; i <= 10; ++i) {
+                const double x = state.ringX[i], y = state.ringY[i];
+                for (std::size_t h = 0; h < hull.size(); ++h) {
+                    const auto a = hull[h], b = hull[(h + 1) % hull.size()];
+                    const double edge = std::hypot(b.first - a.first, b.second - a.second);
+                    const double distanceInside = ((b.first - a.first) * (y - a.second) -
+                                                   (b.second - a.second) * (x - a.first)) /
+                                                  edge;
+                    // Rounding to single may put a point a hair outside, never more.
+                    ASSERT_GE(distanceInside, -1e-3) << "image " << image << " step " << step;
+                }
+                ASSERT_GE(x, 0);
+                ASSERT_LT(x, 640);
+                ASSERT_GE(y, 0);
+                ASSERT_LT(y, 480);
+            }
+            for (int i = 1; i <= 10; ++i) {
+                state.prevRingX[i] = state.ringX[i];
+                state.prevRingY[i] = state.ringY[i];
+            }
+        }
+    }
+}
+
+TEST_F(ChaseTest, AChaseStepRoundsTheExtendedResultOnceToSingle) {
+    setRing(3, 1000);
+    const float xs[] = {0, 100.1f, 333.3f, 0.7f}, ys[] = {0, 1.1f, 2.2f, 479.9f};
+    for (int i = 1; i <= 3; ++i) {
+        state.prevRingX[i] = xs[i];
+        state.prevRingY[i] = ys[i];
+    }
+    state.alpha = 0.95f;
+    chaseStep();
+    const long double a = 0.95f;
+    EXPECT_EQ(state.ringX[1], float(a * xs[1] + (1 - a) * xs[2]));
+    EXPECT_EQ(state.ringX[3], float(a * xs[3] + (1 - a) * xs[1]));
+    EXPECT_EQ(state.ringY[2], float(a * ys[2] + (1 - a) * ys[3]));
+}
+
+TEST_F(ChaseTest, RetraceImagesComeInPairsOverThePictureBefore) {
+    setRing(10, 1000);
+    runChase();  // an ordinary image
+    const std::vector<float> firstStartX = state.startRingX;
+    const std::vector<float> firstFinalX = state.ringX;
+    const std::string firstPicture = screenSnapshot();
+
+    state.retraceRing = 1;
+    const float phases[] = {1, 0, 1, 0};
+    for (int image = 0; image < 4; ++image) {
+        seedRandom(double(1000 + image));
+        runChase();
+        EXPECT_EQ(state.retracePhase, phases[image]) << image;
+    }
+
+    // A retrace image starts from the saved ring, computes the same rings and keeps the picture.
+    freshProgram(43200);
+    openScreen();
+    startDefaults();
+    seedRandom(secondsSinceMidnight());
+    runChase();
+    const std::string ordinary = screenSnapshot();
+    state.retraceRing = 1;
+    seedRandom(7.0);
+    runChase();
+    EXPECT_EQ(state.startRingX, firstStartX);
+    EXPECT_EQ(state.ringX, firstFinalX);
+    const std::string retraced = screenSnapshot();
+    EXPECT_TRUE(retraced != ordinary);
+    // Its first step erased the start ring in colour 8, which the ordinary image had left.
+    EXPECT_GT(std::count(ordinary.begin(), ordinary.end(), 8), 0);
+    EXPECT_LT(std::count(retraced.begin(), retraced.end(), 8),
+              std::count(ordinary.begin(), ordinary.end(), 8));
+    EXPECT_TRUE(ordinary == firstPicture);
+
+    // Retracing off: the next image is a new ring on a cleared screen.
+    state.retraceRing = 0;
+    plotPoint(639, 0, 15);  // colour 15 is never drawn by a chase
+    seedRandom(99.0);
+    runChase();
+    EXPECT_EQ(countPixels(15), 0);
+    EXPECT_NE(state.startRingX, firstStartX);
+    EXPECT_EQ(state.retracePhase, 0.0f);
+}
+
+TEST_F(ChaseTest, RetraceWithRingsOffStillShowsTheMovingRing) {
+    setRing(10, 1000);
+    state.showRings = 0;
+    state.showChasePaths = 1;
+    state.showFinalRing = 0;
+    runChase();
+    state.retraceRing = 1;
+    const std::uint64_t before = virtual_machine::frameChanges();
+    runChase();
+    // Per step: three lines per edge from the retrace, one path segment per point.
+    EXPECT_EQ(virtual_machine::frameChanges() - before, std::uint64_t(99 * (3 * 10 + 10) + 10));
+}
+
+TEST_F(ChaseTest, AFractionalRingIsDrawnUpToItsWholePart) {
+    setRing(5.5f, 5.5f);  // no step
+    ASSERT_EQ(state.ringX.size(), 7u);
+    state.showFinalRing = 0;
+    runChase();
+    const std::string drawn = screenSnapshot();
+    clearScreen();
+    const int order[] = {1, 2, 3, 4, 5, 1};
+    for (int k = 0; k < 5; ++k)
+        drawLine(state.ringX[order[k]], state.ringY[order[k]], state.ringX[order[k + 1]],
+                 state.ringY[order[k + 1]], 8);
+    EXPECT_TRUE(drawn == screenSnapshot());
+    EXPECT_EQ(state.ringX[6], 0.0f);  // never placed
+
+    // With steps, point 5 never moves, and the value computed at index 6 is never drawn.
+    setRing(5.5f, 500);
+    runChase();
+    EXPECT_EQ(state.ringX[5], state.startRingX[5]);
+    EXPECT_EQ(state.ringY[5], state.startRingY[5]);
+    EXPECT_NE(state.ringX[1], state.startRingX[1]);
+    EXPECT_NE(state.ringX[4], state.startRingX[4]);
+    EXPECT_NE(state.ringX[6], 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The key buffer, pollKey and the wait that a key press ends.
+#include "services/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "program_runner.h"
+#include "services/screen.h"
+
+namespace {
+
+constexpr double tickSeconds = 65536.0 / 1193182.0;
+
+double ticksSince(double startSeconds) {
+    return (virtual_machine::nowSeconds() - startSeconds) / tickSeconds;
+}
+
+TEST(Keyboard, AKeyTypedBeforeTheWaitDoesNotShortenIt) {
+    freshProgram();
+    virtual_machine::typeKey("x", 0);
+    ASSERT_EQ(runRoutine([] { waitKeyOrTimeout(1); }).end, RunEnd::scriptEnded);
+    EXPECT_GE(ticksSince(0), 17.0);
+    EXPECT_LE(ticksSince(0), 18.0);
+    EXPECT_EQ(pollKey(), "x");
+}
+
+TEST(Keyboard, AKeyTypedDuringTheWaitEndsItAtOnceAndTheOlderKeyComesFirst) {
+    freshProgram();
+    virtual_machine::typeKey("a", 0);
+    virtual_machine::typeKey("b", 0.3);
+    runRoutine([] { waitKeyOrTimeout(1); });
+    EXPECT_DOUBLE_EQ(virtual_machine::nowSeconds(),
+                     virtual_machine::secondsFromCycles(virtual_machine::cyclesFromSeconds(0.3)));
+    EXPECT_EQ(pollKey(), "a");
+    EXPECT_EQ(pollKey(), "b");
+    EXPECT_EQ(pollKey(), "");
+}
+
+TEST(Keyboard, AModifierAloneEndsAWaitWithoutLimitAndGivesNoString) {
+    freshProgram();
+    virtual_machine::typeKey("", 42.0);
+    runRoutine([] { waitKeyOrTimeout(0); });
+    EXPECT_NEAR(virtual_machine::nowSeconds(), 42.0, 1e-6);
+    EXPECT_EQ(pollKey(), "");
+}
+
+TEST(Keyboard, AOneSecondWaitLastsSeventeenToEighteenTicksWhereverItStarts) {
+    for (const double phase : {0.0, 0.01, 0.5, 0.99}) {
+        freshProgram();
+        const std::uint64_t start = virtual_machine::cyclesFromSeconds((3 + phase) * tickSeconds);
+        double startSeconds = 0;
+        runRoutine([&] {
+            machine::sleepUntil(start);
+            startSeconds = virtual_machine::nowSeconds();
+            waitKeyOrTimeout(1);
+        });
+        EXPECT_GE(ticksSince(startSeconds), 17.0) << phase;
+        EXPECT_LE(ticksSince(startSeconds), 18.0) << phase;
+        // The wait ends on a tick of the clock.
+        EXPECT_EQ(virtual_machine::now() % machine::cyclesPerClockTick, 0u) << phase;
+    }
+}
+
+TEST(Keyboard, TheBufferKeepsTheFifteenOldestKeysInOrderAndDropsTheRest) {
+    freshProgram();
+    std::vector<std::string> typed;
+    for (int i = 0; i < 20; ++i)
+        typed.push_back(std::string(1, char('a' + i)));
+    typed.push_back(std::string("\0;", 2));
+    virtual_machine::typeKeys(typed, 0);
+    EXPECT_EQ(keysWaiting(), 15);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(pollKey(), typed[std::size_t(i)]);
+    EXPECT_EQ(pollKey(), "");
+    // Room again: the next key typed is kept.
+    virtual_machine::typeKey(std::string("\0<", 2), 0);
+    EXPECT_EQ(pollKey(), std::string("\0<", 2));
+}
+
+TEST(Keyboard, TheBreakKeyEndsTheProgramAtTheNextKeyboardCall) {
+    freshProgram();
+    virtual_machine::pressBreak(0.5);
+    const RunResult result = runRoutine([] {
+        openScreen();
+        waitKeyOrTimeout(0);
+        pollKey();
+    });
+    EXPECT_EQ(result.end, RunEnd::programEnded);
+    EXPECT_NEAR(virtual_machine::nowSeconds(), 0.5, 1e-6);
+#if defined(VELMORA_PROFILE_strict)
+    EXPECT_GT(countPixels(15), 0);  // "*Break*" at the cursor
+#else
+    EXPECT_EQ(countPixels(15), 0);
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// Pixels, lines, glyphs and the text window.
+#include "services/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "program_runner.h"
+#include "services/font.h"
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+Pixels pixelsOfColour(int colour) {
+    Pixels found;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (virtual_machine::pixel(x, y) == colour) found.insert({x, y});
+    return found;
+}
+
+class ScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        freshProgram();
+        openScreen();
+    }
+};
+
+struct PointCase {
+    float x, y;
+    bool drawn;
+    int pixelX, pixelY;
+};
+
+TEST_F(ScreenTest, PointsRoundHalvesToEvenAndSkipOffScreen) {
+    const PointCase cases[] = {
+        {639.5f, 479.4f, false, 0, 0},    {639.4f, 479.5f, false, 0, 0},
+        {638.5f, 478.5f, true, 638, 478}, {320.5f, 10.0f, true, 320, 10},
+        {321.5f, 11.5f, true, 322, 12},   {-0.5f, -0.5f, true, 0, 0},
+        {-0.6f, 5.0f, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        clearScreen();
+        plotPoint(c.x, c.y, 7);
+        const Pixels set = pixelsOfColour(7);
+        if (c.drawn)
+            EXPECT_EQ(set, (Pixels{{c.pixelX, c.pixelY}})) << c.x << ", " << c.y;
+        else
+            EXPECT_TRUE(set.empty()) << c.x << ", " << c.y;
+    }
+}
+
+struct LineCase {
+    const char* name;
+    float x1, y1, x2, y2;
+    Pixels expected;
+};
+
+Pixels row(int y, int fromX, int toX) {
+    Pixels p;
+    for (int x = fromX; x <= toX; ++x)
+        p.insert({x, y});
+    return p;
+}
+
+TEST_F(ScreenTest, LinesFollowTheMajorAxisRuleFromEitherEnd) {
+    const std::vector<LineCase> cases = {
+        {"shallow",
+         0,
+         0,
+         8,
+         1,
+         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}}},
+        {"equal extents take y as major", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {"two to one", 0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        {"steep going up",
+         0,
+         8,
+         1,
+         0,
+         {{0, 8}, {0, 7}, {1, 6}, {1, 5}, {1, 4}, {1, 3}, {1, 2}, {1, 1}, {1, 0}}},
+        {"single point from rounded ends", 10.4f, 20.5f, 9.6f, 19.5f, {{10, 20}}},
+        {"leaves the screen to the right", 100, 100, 700, 100, row(100, 100, 639)},
+        {"wholly off the screen", 700, 10, 800, 20, {}},
+        {"ends just past the corner", 637, 477, 640, 480, {{637, 477}, {638, 478}, {639, 479}}},
+    };
+    for (const auto& c : cases) {
+        for (const bool reversed : {false, true}) {
+            clearScreen();
+            if (reversed)
+                drawLine(c.x2, c.y2, c.x1, c.y1, 5);
+            else
+                drawLine(c.x1, c.y1, c.x2, c.y2, 5);
+            EXPECT_EQ(pixelsOfColour(5), c.expected) << c.name << (reversed ? ", reversed" : "");
+        }
+    }
+}
+
+TEST_F(ScreenTest, RedrawingALineInColourZeroFromEitherEndLeavesNoTrace) {
+    const float lines[][4] = {{0, 0, 8, 1},
+                              {13.7f, 400.2f, 611.5f, 3.5f},
+                              {300, 10, 301, 470},
+                              {5.5f, 5.5f, 600.5f, 300.5f},
+                              {620, 460, 640, 480}};
+    for (const auto& l : lines) {
+        for (const bool eraseReversed : {false, true}) {
+            clearScreen();
+            drawLine(l[0], l[1], l[2], l[3], 9);
+            ASSERT_GT(countPixels(9), 0);
+            if (eraseReversed)
+                drawLine(l[2], l[3], l[0], l[1], 0);
+            else
+                drawLine(l[0], l[1], l[2], l[3], 0);
+            EXPECT_EQ(countPixels(0), 640 * 480)
+                << l[0] << "," << l[1] << " " << l[2] << "," << l[3];
+        }
+    }
+}
+
+TEST_F(ScreenTest, ClippedLineEndsOnTheEdgeWithItsOtherCoordinateRounded) {
+    // From (600, 300) towards (680, 321): at x = 639 the line is at y = 310.2375.
+    drawLine(600, 300, 680, 321, 3);
+    const Pixels set = pixelsOfColour(3);
+    EXPECT_EQ(set.size(), 40u);
+    EXPECT_TRUE(set.count({600, 300}));
+    EXPECT_TRUE(set.count({639, 310}));
+    for (const auto& [x, y] : set)
+        EXPECT_LE(x, 639);
+}
+
+TEST_F(ScreenTest, AGlyphRewritesItsWholeCell) {
+    for (int y = 16; y < 32; ++y)
+        drawLine(8, float(y), 15, float(y), 4);  // row 2, column 2
+    setTextColour(14);
+    locate(2, 2);
+    printLine("A");
+    const std::uint8_t* glyph = glyphFor('A');
+    int inked = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool ink = (glyph[y] & (0x80 >> x)) != 0;
+            inked += ink;
+            EXPECT_EQ(virtual_machine::pixel(8 + x, 16 + y), ink ? 14 : 0) << x << "," << y;
+        }
+    EXPECT_GT(inked, 10);  // the glyph really has ink
+    EXPECT_EQ(textCursor().row, 3);
+    EXPECT_EQ(textCursor().column, 1);
+}
+
+TEST_F(ScreenTest, PrintingOnRow29ScrollsRowsOneTo29AndLeavesRow30) {
+    plotPoint(5, 3, 6);       // in row 1: scrolls away
+    plotPoint(5, 16 + 3, 6);  // in row 2: moves to row 1
+    plotPoint(5, 470, 6);     // in row 30: stays
+    setTextColour(15);
+    locate(29, 1);
+    printLine("X");
+    EXPECT_EQ(textCursor().row, 29);
+    EXPECT_EQ(textCursor().column, 1);
+    EXPECT_EQ(virtual_machine::pixel(5, 3), 6);
+    EXPECT_EQ(virtual_machine::pixel(5, 470), 6);
+    EXPECT_EQ(countPixels(6), 2);
+    // The X now stands in row 28; row 29 came in empty.
+    int inRow28 = 0, inRow29 = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) {
+            inRow28 += virtual_machine::pixel(x, 27 * 16 + y) == 15;
+            inRow29 += virtual_machine::pixel(x, 28 * 16 + y) == 15;
+        }
+    EXPECT_GT(inRow28, 0);
+    EXPECT_EQ(inRow29, 0);
+}
+
+TEST_F(ScreenTest, ClearScreenBlanksEverythingAndHomesTheCursorButKeepsTheColour) {
+    setTextColour(9);
+    locate(10, 10);
+    printText("abc");
+    plotPoint(639, 479, 3);
+    clearScreen();
+    EXPECT_EQ(countPixels(0), 640 * 480);
+    EXPECT_EQ(textCursor().row, 1);
+    EXPECT_EQ(textCursor().column, 1);
+    EXPECT_EQ(textColour(), 9);
+}
+
+TEST(ScreenErrors, CallsOutsideTheirRangeStopTheProgramNamingTheCall) {
+    struct Case {
+        const char* call;
+        void (*run)();
+    };
+    const Case cases[] = {
+        {"setTextColour", [] { setTextColour(16); }},
+        {"plotPoint", [] { plotPoint(1, 1, -1); }},
+        {"drawLine", [] { drawLine(0, 0, 1, 1, 16); }},
+        {"locate", [] { locate(30, 1); }},
+        {"locate", [] { locate(1, 81); }},
+    };
+    for (const auto& c : cases) {
+        freshProgram();
+        const RunResult result = runRoutine([&] {
+            openScreen();
+            c.run();
+        });
+        EXPECT_EQ(result.end, RunEnd::failed) << c.call;
+        EXPECT_NE(result.failure.find(c.call), std::string::npos) << result.failure;
+    }
+}
+
+TEST(FontReader, ReadsBothPsfVersionsWithTheirUnicodeTables) {
+    // PSF1: 256 glyphs of 16 rows, with a table mapping U+0041 and U+00C0 to glyph 1.
+    std::vector<std::uint8_t> psf1 = {0x36, 0x04, 0x02, 16};
+    psf1.resize(4 + 256 * 16, 0);
+    psf1[4 + 16] = 0x81;
+    for (int glyph = 0; glyph < 256; ++glyph) {
+        if (glyph == 1) psf1.insert(psf1.end(), {0x41, 0x00, 0xC0, 0x00});
+        psf1.insert(psf1.end(), {0xFF, 0xFF});
+    }
+    // PSF2: 2 glyphs of 8 x 16 with a UTF-8 table; glyph 1 is "é" and a sequence to skip.
+    std::vector<std::uint8_t> psf2 = {0x72, 0xB5, 0x4A, 0x86, 0,  0, 0, 0, 32, 0, 0, 0, 1, 0, 0, 0,
+                                      2,    0,    0,    0,    16, 0, 0, 0, 16, 0, 0, 0, 8, 0, 0, 0};
+    psf2.resize(32 + 2 * 16, 0);
+    psf2.insert(psf2.end(), {'A', 0xFF, 0xC3, 0xA9, 0xFE, 'e', 0xCC, 0x81, 0xFF});
+
+    PsfFont font;
+    std::string error;
+    ASSERT_TRUE(readPsfFont(psf1, font, error)) << error;
+    EXPECT_EQ(font.glyphCount(), 256);
+    EXPECT_EQ(font.glyphOfCodePoint.at(0x41), 1);
+    EXPECT_EQ(font.glyphOfCodePoint.at(0xC0), 1);
+    EXPECT_EQ(font.glyphs[16], 0x81);
+
+    ASSERT_TRUE(readPsfFont(psf2, font, error)) << error;
+    EXPECT_EQ(font.glyphCount(), 2);
+    EXPECT_EQ(font.glyphOfCodePoint.at(U'A'), 0);
+    EXPECT_EQ(font.glyphOfCodePoint.at(0xE9), 1);
+    EXPECT_EQ(font.glyphOfCodePoint.count(U'e'), 0u);  // only inside a sequence
+
+    // Cut short anywhere, the font is refused with a reason instead of being read past its end.
+    for (const auto* data : {&psf1, &psf2})
+        for (std::size_t length :
+             {std::size_t(0), std::size_t(3), std::size_t(40), data->size() - 1}) {
+            const std::vector<std::uint8_t> cut(data->begin(),
+                                                data->begin() + std::ptrdiff_t(length));
+            EXPECT_FALSE(readPsfFont(cut, font, error)) << length;
+            EXPECT_FALSE(error.empty());
+        }
+}
+
+TEST(FontReader, TheEmbeddedFontGivesDistinctGlyphsForPrintableAscii) {
+    std::set<std::vector<std::uint8_t>> shapes;
+    for (int c = 0x21; c < 0x7F; ++c) {
+        const std::uint8_t* glyph = glyphFor(static_cast<unsigned char>(c));
+        shapes.insert(std::vector<std::uint8_t>(glyph, glyph + 16));
+    }
+    EXPECT_EQ(shapes.size(), 0x7Fu - 0x21u);
+    const std::uint8_t* space = glyphFor(' ');
+    EXPECT_EQ(std::vector<std::uint8_t>(space, space + 16), std::vector<std::uint8_t>(16, 0));
+}
+
+}  // namespace
