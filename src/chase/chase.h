@@ -3,6 +3,8 @@
 
 #include <string>
 
+// The program's entry: the intro, the defaults and the image loop.
+[[noreturn]] void programMain();
 void showIntroScreen();
 void startDefaults();
 [[noreturn]] void imageLoop();

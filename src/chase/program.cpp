@@ -3,9 +3,9 @@
 
 #include "chase/chase.h"
 #include "chase/program_state.h"
-#include "platform/machine.h"
 #include "services/clock_random.h"
 #include "services/keyboard.h"
+#include "services/program_end.h"
 #include "services/screen.h"
 #include "services/tone_player.h"
 #include "texts/message_table.h"
@@ -50,7 +50,7 @@ void startDefaults() {
 
 KeyOutcome handleKey(const std::string& key) {
     if (key.empty()) return KeyOutcome::carryOn;
-    if (key == escKey) machine::endProgram();
+    if (key == escKey) endProgram();
     if (key == enterKey) {
         enterParameters();
         return KeyOutcome::startNextPass;

@@ -114,7 +114,9 @@ TEST(ImageLoop, WithTheWaitOnAPausePlaysTheBeepWaitsForAKeyAndReadsTwoKeys) {
     virtual_machine::typeKey("", 5.0);  // Shift alone ends the second image's wait
     const RunResult result = runImageLoop();
     EXPECT_EQ(result.end, RunEnd::scriptEnded);  // the third image waits for ever
-    EXPECT_NEAR(virtual_machine::nowSeconds(), 5.0, 1e-6);
+    // The third image's beep may hold the program for up to 40 ms before its wait.
+    EXPECT_GE(virtual_machine::nowSeconds(), 5.0);
+    EXPECT_LT(virtual_machine::nowSeconds(), 5.04);
     EXPECT_EQ(state.waitAfterImage, 1.0f);
     EXPECT_EQ(state.showInitialRing, 0.0f);  // F1 and F3 after the wait
     EXPECT_EQ(state.showFinalRing, 0.0f);
@@ -128,7 +130,9 @@ TEST(ImageLoop, WithTheWaitOnAKeyWithoutStringStartsTheNextImage) {
     virtual_machine::typeKey("", 3.0);
     virtual_machine::typeKey("", 4.0);
     runImageLoop();
-    EXPECT_NEAR(virtual_machine::nowSeconds(), 4.0, 1e-6);  // waited for both presses
+    // Waited for both presses; the next beep may hold the program up to 40 ms.
+    EXPECT_GE(virtual_machine::nowSeconds(), 4.0);
+    EXPECT_LT(virtual_machine::nowSeconds(), 4.04);
     EXPECT_EQ(state.waitAfterImage, 1.0f);
 }
 

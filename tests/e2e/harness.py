@@ -24,18 +24,18 @@ class Display:
     """An Xvfb server of 640 x 480 x 24, so the window opens at scale 1 and fills it."""
 
     def __init__(self):
-        for number in range(90, 200):
-            if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-                break
-        self.name = f":{number}"
+        # Xvfb picks a free display number itself and writes it to the pipe, so that tests
+        # running side by side never race for one.
+        read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 10
-        while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            if time.time() > deadline or self.server.poll() is not None:
-                raise RuntimeError("Xvfb did not start")
-            time.sleep(0.02)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.name)
 
     def close(self):

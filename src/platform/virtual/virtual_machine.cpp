@@ -13,6 +13,7 @@ namespace virtual_machine {
 namespace {
 
 constexpr std::uint64_t nanosecondsPerDay = 86'400'000'000'000;
+constexpr std::uint64_t noScriptEnd = ~std::uint64_t{0};
 
 struct ScheduledPress {
     std::string key;
@@ -22,7 +23,7 @@ struct ScheduledPress {
 struct Machine {
     std::uint64_t now = 0;
     std::uint64_t timeOfDayAtStart = 0;  // nanoseconds since midnight
-    std::uint64_t scriptEnd = 0;         // 0: the script ends when no press is left
+    std::uint64_t scriptEnd = noScriptEnd;  // without one, the script ends when no press is left
     bool open = false;
     std::string title;
     std::vector<std::uint8_t> pixels =
@@ -55,7 +56,16 @@ void deliverPresses() {
 
 // Moves virtual time forward, ticking the tone player at every player tick on the way.
 void advanceTo(std::uint64_t target) {
-    if (vm.scriptEnd != 0 && target > vm.scriptEnd) {
+    if (target > vm.scriptEnd) {
+        // The tone player goes on to the end of the script, so that the tone log holds all
+        // that sounded until then (no more key presses are delivered on the way).
+        for (std::uint64_t tick = (vm.now / machine::cyclesPerPlayerTick + 1) *
+                                  machine::cyclesPerPlayerTick;
+             tick <= vm.scriptEnd; tick += machine::cyclesPerPlayerTick) {
+            vm.now = tick;
+            ++vm.playerTicks;
+            if (vm.playerTick != nullptr) vm.playerTick();
+        }
         vm.now = std::max(vm.now, vm.scriptEnd);
         throw ScriptEnded{};
     }
@@ -184,7 +194,8 @@ void waitForKeyPress(std::uint64_t seenCount, std::uint64_t untilCycles) {
             virtual_machine::advanceTo(untilCycles);
             return;
         }
-        if (!pressAhead && vm.scriptEnd == 0) throw virtual_machine::ScriptEnded{};
+        if (!pressAhead && vm.scriptEnd == virtual_machine::noScriptEnd)
+            throw virtual_machine::ScriptEnded{};
         virtual_machine::advanceTo(pressAhead ? nextPress : vm.scriptEnd + 1);
     }
 }

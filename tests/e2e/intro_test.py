@@ -1,0 +1,178 @@
+"""The real intro of velmora and velmora-nl under Xvfb: every text cell holds only the colour
+of its row, the ring of dots lies where it belongs, the prompt blinks between colours 11 and
+5, the program uses next to no CPU meanwhile, and ESC there ends it with status 0."""
+
+import math
+import os
+import time
+
+from harness import Display, Program, wait_for
+
+KEY_LINES_ENGLISH = [
+    "     -> ESCAPE = END",
+    "     -> ENTER  = Choose new parms",
+    "     -> SPACE  = Wait On/Off (when On: push key after each image)",
+    "     -> F1     = Flag for showing initial ring or not",
+    "     -> F2     = Flag for showing rings or chase paths",
+    "     -> F3     = Flag for showing final ring or not",
+    "     -> F4     = Flag for retracing chase ring or not",
+]
+KEY_LINES_DUTCH = [
+    "     -> ESCAPE = END",
+    "     -> ENTER  = Nieuwe parameters kiezen",
+    "     -> SPATIE = Wachten On/Off (On: druk toets na elk beeld)",
+    "     -> F1     = Beginkring wel-of-niet tonen vlag",
+    "     -> F2     = Krimpkringen-of-Jaagbanen tonen vlag",
+    "     -> F3     = Eindkring wel-of-niet tonen vlag",
+    "     -> F4     = Jagende kring volgen-of-niet vlag",
+]
+
+# Title, the four description lines, the key lines, the default line and the key prompt.
+EDITIONS = {
+    "velmora": (
+        "                              Velmora",
+        ["   Initial ring of N points, each point chasing its next neighbour.",
+         "   Successive ring shapes through constant and Velmora.",
+         "   Each point follows a spiral path. It's rather like N dogs",
+         "   hunting each other along proportionally shrinking trajectories."],
+        KEY_LINES_ENGLISH,
+        "     -> Default = 10 ring points, 1000 trace points, shrink 0.95",
+        "-> Push a key...",
+    ),
+    "velmora-nl": (
+        "                             Velmora Zwierkorf",
+        ["   Beginkring van N punten. Ieder punt zit zijn opvolger achterna.",
+         "   Opeenvolgende kringposities door constante Zwierkorf.",
+         "   Elk punt beschrijft zelf een spiraalbaan. Het is alsof",
+         "   N honden elkaar achterna zitten in proportioneel krimpende banen."],
+        KEY_LINES_DUTCH,
+        "     -> Default = 10 beginpunten, 1000 tekenpunten, krimp 0.95",
+        "-> Druk een toets...",
+    ),
+}
+
+PROMPT_ROW, PROMPT_COLUMN = 27, 28
+CREDITS_ROW, CREDITS_COLUMN = 24, 27
+
+
+def expected_cells(edition):
+    """(row, column) -> (character, colour) for every cell that holds a character; the
+    credits line, whose words are the program's own, is checked by its colour only."""
+    title, descriptions, key_lines, defaults, prompt = EDITIONS[edition]
+    rows = [(6, title, 11)] + [(8 + i, line, 3) for i, line in enumerate(descriptions)]
+    rows += [(13 + i, line, 7) for i, line in enumerate(key_lines)] + [(21, defaults, 7)]
+    cells = {}
+    for row, text, colour in rows:
+        for i, character in enumerate(text):
+            cells[(row, 1 + i)] = (character, colour)
+    return cells, prompt
+
+
+def dot_pixels(prompt):
+    """(x, y) -> colour of the dots that stay visible: the last of the 73 dots covers the
+    first, and the prompt's cells erase the dots that lie in them."""
+    colours = [10, 13, 9, 12, 15, 11, 14]
+    dots = {}
+    for k in range(73):
+        theta = math.radians(5 * k)
+        dots[(round(200 * math.cos(theta) + 320), round(200 * math.sin(theta) + 240))] = colours[k % 7]
+    first, last = 8 * (PROMPT_COLUMN - 1), 8 * (PROMPT_COLUMN - 1 + len(prompt)) - 1
+    top = 16 * (PROMPT_ROW - 1)
+    return {(x, y): c for (x, y), c in dots.items()
+            if not (top <= y < top + 16 and first <= x <= last)}
+
+
+def cell_pixels(screen, row, column):
+    return [(x, y, screen[y][x])
+            for y in range(16 * (row - 1), 16 * row) for x in range(8 * (column - 1), 8 * column)]
+
+
+def prompt_colour(screen, prompt):
+    """The one colour of the prompt's glyph pixels, or None when they are not of one colour."""
+    colours = set()
+    for i in range(len(prompt)):
+        colours |= {c for _, _, c in cell_pixels(screen, PROMPT_ROW, PROMPT_COLUMN + i)} - {0}
+    return colours.pop() if len(colours) == 1 else None
+
+
+def check_picture(screen, edition):
+    cells, prompt = expected_cells(edition)
+    shown_in = prompt_colour(screen, prompt)
+    assert shown_in in (11, 5), f"{edition}: the prompt is not in colour 11 or 5"
+    for i, character in enumerate(prompt):
+        cells[(PROMPT_ROW, PROMPT_COLUMN + i)] = (character, shown_in)
+    dots = dot_pixels(prompt)
+    problems = []
+    for row in range(1, 31):
+        for column in range(1, 81):
+            character, colour = cells.get((row, column), (" ", 0))
+            if row == CREDITS_ROW and column >= CREDITS_COLUMN:
+                character, colour = None, 14
+            lit = False
+            for x, y, c in cell_pixels(screen, row, column):
+                if (x, y) in dots:
+                    if c != dots[(x, y)]:
+                        problems.append(f"dot ({x}, {y}) has colour {c}, not {dots[(x, y)]}")
+                elif c == colour and c != 0:
+                    lit = True
+                elif c != 0:
+                    problems.append(f"row {row} column {column}: colour {c} at ({x}, {y})")
+                    break
+            if character not in (None, " ") and not lit:
+                problems.append(f"row {row} column {column}: {character!r} not in colour {colour}")
+    lit_credits = [column for column in range(1, 81)
+                   if any(c == 14 and (x, y) not in dots
+                          for x, y, c in cell_pixels(screen, CREDITS_ROW, column))]
+    if not lit_credits or lit_credits[0] != CREDITS_COLUMN:
+        problems.append(f"the credits do not begin at column {CREDITS_COLUMN}")
+    assert not problems, f"{edition}: " + "; ".join(problems[:10])
+    return shown_in
+
+
+def cpu_seconds(pid):
+    """User and system time of the process so far, all its threads together."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def whole_screen(display, prompt):
+    """A screenshot that did not catch the prompt halfway through a reprinting."""
+    return wait_for(lambda: (lambda s: s if prompt_colour(s, prompt) else None)(display.screen()), 10)
+
+
+def run(display, edition):
+    program = Program(display, edition)
+    try:
+        _, prompt = expected_cells(edition)
+        assert whole_screen(display, prompt), f"{edition}: no key prompt appeared"
+        # The prompt blinks: both colours turn up, the rest of the picture stays as it is.
+        seen = set()
+        deadline = time.time() + 3
+        while seen != {11, 5} and time.time() < deadline:
+            seen.add(check_picture(whole_screen(display, prompt), edition))
+            time.sleep(0.1)
+        assert seen == {11, 5}, f"{edition}: the prompt showed only colour {seen}"
+        before = cpu_seconds(program.process.pid)
+        time.sleep(3)
+        used = cpu_seconds(program.process.pid) - before
+        print(f"{edition}: {used:.2f} s of CPU in 3 s at the intro")
+        assert used < 0.3, f"{edition}: {used:.2f} s of CPU in 3 s at the intro"
+        check_picture(whole_screen(display, prompt), edition)
+        display.key("Escape")
+        status, took = program.wait(5)
+        assert status == 0, f"{edition}: ESC at the intro gave exit status {status}"
+        assert took < 1.5, f"{edition}: ESC took {took:.2f} s to end the program"
+    finally:
+        program.kill()
+
+
+def main():
+    with Display() as display:
+        for edition in EDITIONS:
+            run(display, edition)
+
+
+if __name__ == "__main__":
+    main()
+    print("1 passed, 0 failed")

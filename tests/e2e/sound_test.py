@@ -1,0 +1,143 @@
+"""The real programs' sound: under Xvfb with SDL's disk audio driver, which writes the samples
+in the format the program opened (signed 16 bit, mono, 48000 Hz), every image ends with the
+beep once the wait is on: a square wave of 1175 Hz for 31 player ticks (53.2 ms) in the strict
+profile, 1188.4 Hz for 32 ticks (54.9 ms) in the lenient one. Without a sound device the
+program goes on silently and says nothing."""
+
+import array
+import os
+import sys
+import tempfile
+import time
+
+from harness import Display, Program, wait_for
+
+RATE = 48000
+TICK_SECONDS = 2048 / 1193182
+
+PROFILES = [
+    # program, beep frequency, beep ticks
+    ("velmora", 1175.0, 31),
+    ("velmora-lenient", 1188.4, 32),
+]
+
+
+def read_samples(path):
+    samples = array.array("h")
+    with open(path, "rb") as f:
+        samples.frombytes(f.read())
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples
+
+
+def sounds(samples, gap=48):
+    """The stretches of sound, split at runs of more than `gap` silent samples (1 ms)."""
+    found = []
+    i, n = 0, len(samples)
+    while i < n:
+        if samples[i] == 0:
+            i += 1
+            continue
+        start = last = i
+        while i < n and i - last <= gap:
+            if samples[i] != 0:
+                last = i
+            i += 1
+        found.append((start, last + 1))
+        i = last + 1
+    return found
+
+
+def frequency(samples, start, end):
+    """From the rising zero crossings, interpolated between samples."""
+    crossings = []
+    for k in range(start + 1, end):
+        a, b = samples[k - 1], samples[k]
+        if a < 0 <= b:
+            crossings.append(k - 1 + (-a) / (b - a))
+    if len(crossings) < 3:
+        return 0.0
+    return (len(crossings) - 1) * RATE / (crossings[-1] - crossings[0])
+
+
+def screen_shows_something(display):
+    return any(any(c != 0 for c in row) for row in display.screen())
+
+
+def press_letters(display, count, every):
+    # The first letter may only end the intro's key prompt; every later one switches the wait
+    # on or ends a wait, so that the images after it end with the beep.
+    for _ in range(count):
+        display.key("a")
+        time.sleep(every)
+
+
+def check_beeps(name, hz, ticks):
+    with Display() as display, tempfile.TemporaryDirectory() as folder:
+        sound_file = os.path.join(folder, "sound.raw")
+        program = Program(display, name, sound_file=sound_file)
+        try:
+            assert wait_for(lambda: screen_shows_something(display), 10), f"{name}: no window"
+            press_letters(display, 6, 1.2)
+            display.key("Escape")
+            status, _ = program.wait(5)
+            assert status == 0, f"{name}: exit status {status}"
+        finally:
+            program.kill()
+        samples = read_samples(sound_file)
+
+    assert len(samples) > RATE, f"{name}: only {len(samples)} samples written"
+    beeps = []
+    for start, end in sounds(samples):
+        f = frequency(samples, start, end)
+        if abs(f - hz) <= 0.05 * hz:
+            beeps.append((start, end, f, max(abs(s) for s in samples[start:end])))
+    # With an intro the first letter only ends it and the second switches the wait on; without
+    # one the first does: at least three beeps either way.
+    assert len(beeps) >= 3, f"{name}: {len(beeps)} beeps found"
+    want_ms = ticks * TICK_SECONDS * 1000
+    for start, end, f, peak in beeps:
+        ms = (end - start) * 1000 / RATE
+        at = start / RATE
+        assert abs(f - hz) <= 0.01 * hz, f"{name}: beep at {at:.3f} s has {f:.1f} Hz, not {hz}"
+        assert abs(ms - want_ms) <= 2, f"{name}: beep at {at:.3f} s lasts {ms:.2f} ms, not {want_ms:.1f}"
+        assert 0.05 * 32767 <= peak <= 0.5 * 32767, f"{name}: beep level {peak} is not moderate"
+    durations = ", ".join(f"{(e - s) * 1000 / RATE:.2f}" for s, e, _, _ in beeps)
+    print(f"{name}: {len(beeps)} beeps of {sum(b[2] for b in beeps) / len(beeps):.2f} Hz "
+          f"lasting {durations} ms (want {hz} Hz, {want_ms:.1f} ms)")
+
+
+def check_without_device():
+    """An audio driver that does not exist: the program runs silently, with the same waits. The
+    lenient beep holds the caller for 23 player ticks, so without the timer thread ticking the
+    player the program would hang there and never see ESC."""
+    with Display() as display:
+        program = Program(display, "velmora-lenient", extra_env={"SDL_AUDIODRIVER": "no-such-driver"})
+        try:
+            assert wait_for(lambda: screen_shows_something(display), 10), "no window"
+            press_letters(display, 2, 1.2)
+            # The wait is on: the picture stays, the beep having been "played" silently.
+            time.sleep(2.5)
+            first = display.screen()
+            time.sleep(1.5)
+            assert display.screen() == first, "the picture changed while the program was waiting"
+            display.key("Escape")
+            status, _ = program.wait(5)
+            assert status == 0, f"exit status {status}"
+            errors = program.process.stderr.read().decode()
+            assert errors == "", f"the program said {errors!r}"
+        finally:
+            program.kill()
+    print("velmora-lenient without a sound device: silent, waits as usual, says nothing")
+
+
+def main():
+    for name, hz, ticks in PROFILES:
+        check_beeps(name, hz, ticks)
+    check_without_device()
+
+
+if __name__ == "__main__":
+    main()
+    print("3 passed, 0 failed")

@@ -1,0 +1,226 @@
+// The tone player of the lenient profile: the two tunes note by note, tick by tick.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "program_runner.h"
+#include "services/tone_player.h"
+
+namespace {
+
+const char* const openingTune = "l21o3cc+dd+ee-dd-c";
+const char* const beep = "o4l32d";
+
+struct Sounded {
+    std::uint64_t tick;  // the player tick at which the note starts
+    double hz;
+    std::uint64_t soundTicks;
+    std::uint64_t silenceTicks;  // up to the next change of the tone generator
+};
+
+// The notes in the tone log from a tick on: each sound with the silence after it.
+std::vector<Sounded> notesInLog(std::uint64_t fromTick) {
+    std::vector<Sounded> notes;
+    const auto& log = virtual_machine::toneLog();
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i].playerTick < fromTick || log[i].frequencyHz == 0) continue;
+        EXPECT_LT(i + 1, log.size()) << "a note that never stops";
+        if (i + 1 >= log.size()) break;
+        EXPECT_EQ(log[i + 1].frequencyHz, 0) << "a note straight after another";
+        const std::uint64_t end = log[i + 1].playerTick;
+        const std::uint64_t next = i + 2 < log.size() ? log[i + 2].playerTick : end;
+        notes.push_back({log[i].playerTick, log[i].frequencyHz, end - log[i].playerTick,
+                         next - end});
+    }
+    return notes;
+}
+
+// Lets the player run for the given ticks without the program doing anything.
+void playOn(std::uint64_t ticks) {
+    machine::sleepUntil(virtual_machine::now() + ticks * machine::cyclesPerPlayerTick);
+}
+
+// The tone of a timer divisor.
+double toneOf(std::uint32_t divisor) {
+    return 1193180.0 / double(divisor);
+}
+
+class LenientTonePlayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        freshProgram();
+        machine::sleepUntil(12345);  // not on a tick, as a program's call would be
+    }
+};
+
+TEST_F(LenientTonePlayer, ScaleAsTimerDivisors) {
+    const std::uint32_t octave0[] = {18078, 17016, 16070, 15225, 14463, 13559,
+                                     12761, 12052, 11418, 10847, 10220, 9642};
+    for (int octave = 0; octave <= 6; ++octave)
+        for (int semitone = 0; semitone < 12; ++semitone)
+            EXPECT_EQ(lenientNoteDivisor(octave, semitone), octave0[semitone] >> octave);
+    EXPECT_EQ(lenientNoteDivisor(3, 9), 1355u);  // A: 880.6 Hz
+    EXPECT_NEAR(toneOf(lenientNoteDivisor(3, 9)), 880.6, 0.05);
+    EXPECT_NEAR(toneOf(lenientNoteDivisor(3, 0)), 528.2, 0.05);
+    EXPECT_EQ(lenientNoteDivisor(4, 2), 1004u);  // the beep's D: 1188.4 Hz
+    EXPECT_NEAR(toneOf(1004), 1188.4, 0.05);
+    // Never below 36 (only octaves beyond the notation's 6 would get there).
+    EXPECT_EQ(lenientNoteDivisor(6, 11), 150u);
+    EXPECT_EQ(lenientNoteDivisor(9, 11), 36u);
+    EXPECT_EQ(lenientNoteDivisor(12, 0), 36u);
+}
+
+TEST_F(LenientTonePlayer, QueueEntriesOfTheTwoTunes) {
+    const auto tune = tonePartsOf(readNoteString(openingTune, NoteSettings{}).notes);
+    ASSERT_EQ(tune.size(), 18u);
+    const std::uint32_t divisors[] = {2259, 2127, 2008, 1903, 1807, 1903, 2008, 2127, 2259};
+    for (int note = 0; note < 9; ++note) {
+        const TonePart& sound = tune[std::size_t(2 * note)];
+        const TonePart& silence = tune[std::size_t(2 * note + 1)];
+        EXPECT_EQ(sound.divisor, divisors[note]) << note;
+        EXPECT_EQ(sound.ticks, 49u);  // d = ⌊1165 / 21⌋ = 55 ticks
+        EXPECT_EQ(silence.ticks, 6u);
+        EXPECT_EQ(silence.divisor, 36u);  // a silence is played as divisor 36
+        EXPECT_FALSE(silence.sounding || silence.startsNote);
+    }
+    const auto beepParts = tonePartsOf(readNoteString(beep, NoteSettings{}).notes);
+    ASSERT_EQ(beepParts.size(), 2u);
+    EXPECT_EQ(beepParts[0].divisor, 1004u);
+    EXPECT_EQ(beepParts[0].ticks, 32u);  // d = ⌊1165 / 32⌋ = 36 ticks
+    EXPECT_EQ(beepParts[1].ticks, 4u);
+    EXPECT_EQ(beepParts[1].divisor, 36u);
+}
+
+TEST_F(LenientTonePlayer, OpeningTuneAsTheTableGivesIt) {
+    const std::uint64_t called = virtual_machine::playerTicks();
+    ASSERT_EQ(runRoutine([] { playNotes(openingTune); }).end, RunEnd::scriptEnded);
+    const std::uint64_t returned = virtual_machine::playerTicks();
+    playOn(1000);
+
+    const std::uint32_t divisors[] = {2259, 2127, 2008, 1903, 1807, 1903, 2008, 2127, 2259};
+    const double hertz[] = {528.2, 561.0, 594.2, 627.0, 660.3, 627.0, 594.2, 561.0, 528.2};
+    const auto notes = notesInLog(called);
+    ASSERT_EQ(notes.size(), 9u);
+    EXPECT_EQ(notes[0].tick, called + 1);
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(notes[i].tick, called + 1 + 55 * i) << i;
+        EXPECT_EQ(notes[i].hz, toneOf(divisors[i])) << i;
+        EXPECT_NEAR(notes[i].hz, hertz[i], 0.05) << i;
+        EXPECT_EQ(notes[i].soundTicks, 49u) << i;
+        if (i < 8) {
+            EXPECT_EQ(notes[i].silenceTicks, 6u) << i;
+        }
+    }
+    EXPECT_EQ(notes[5].hz, notes[3].hz);  // E flat = D sharp
+    EXPECT_EQ(notes[7].hz, notes[1].hz);  // D flat = C sharp
+    // 39 ticks into the ninth note's sound, 480 ticks (0.824 s) after the call.
+    EXPECT_EQ(returned - called, 480u);
+    EXPECT_EQ(returned - notes[8].tick, 39u);
+    // The caller is held for all but the last 16 ticks of the tune.
+    EXPECT_EQ(notes[0].tick + 495 - returned, 16u);
+}
+
+TEST_F(LenientTonePlayer, OpeningTuneLasts495Ticks) {
+    const std::uint64_t called = virtual_machine::playerTicks();
+    ASSERT_EQ(runRoutine([] {
+                  playNotes(openingTune);
+                  playNotes(openingTune);
+              }).end,
+              RunEnd::scriptEnded);
+    const std::uint64_t returned = virtual_machine::playerTicks();
+    playOn(2000);
+    const auto notes = notesInLog(called);
+    ASSERT_EQ(notes.size(), 18u);
+    for (std::size_t i = 0; i < 18; ++i)
+        EXPECT_EQ(notes[i].tick, notes[0].tick + 55 * i) << i;
+    EXPECT_EQ(returned - called, 495u + 480u);
+}
+
+TEST_F(LenientTonePlayer, BeepHoldsTheCallerAbout39Milliseconds) {
+    const std::uint64_t calledCycles = virtual_machine::now();
+    const std::uint64_t called = virtual_machine::playerTicks();
+    ASSERT_EQ(runRoutine([] { playNotes(beep); }).end, RunEnd::scriptEnded);
+    const std::uint64_t returned = virtual_machine::playerTicks();
+    const double heldMs =
+        virtual_machine::secondsFromCycles(virtual_machine::now() - calledCycles) * 1000;
+    playOn(100);
+    const auto notes = notesInLog(called);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].tick, called + 1);
+    EXPECT_EQ(notes[0].hz, toneOf(1004));
+    EXPECT_EQ(notes[0].soundTicks, 32u);  // 54.9 ms
+    // 22 ticks into the sound, about 23 ticks after the call.
+    EXPECT_EQ(returned - notes[0].tick, 22u);
+    EXPECT_EQ(returned - called, 23u);
+    EXPECT_GT(heldMs, 22 * 1.7164);
+    EXPECT_LE(heldMs, 23 * 1.7164);
+}
+
+TEST_F(LenientTonePlayer, TwoBeepsInARowPlayInFull) {
+    const std::uint64_t called = virtual_machine::playerTicks();
+    std::uint64_t firstReturned = 0;
+    ASSERT_EQ(runRoutine([&] {
+                  playNotes(beep);
+                  firstReturned = virtual_machine::playerTicks();
+                  playNotes(beep);
+              }).end,
+              RunEnd::scriptEnded);
+    const std::uint64_t secondReturned = virtual_machine::playerTicks();
+    playOn(200);
+    const auto notes = notesInLog(called);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(firstReturned, called + 23);
+    EXPECT_EQ(notes[0].soundTicks, 32u);
+    EXPECT_EQ(notes[0].silenceTicks, 4u);
+    EXPECT_EQ(notes[1].tick, notes[0].tick + 36);
+    EXPECT_EQ(notes[1].soundTicks, 32u);
+    EXPECT_EQ(secondReturned, notes[1].tick + 22);
+}
+
+TEST_F(LenientTonePlayer, LengthOf21) {
+    const auto parts = tonePartsOf(readNoteString("l21c", NoteSettings{}).notes);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].ticks + parts[1].ticks, 55u);
+    EXPECT_EQ(parts[1].ticks, 6u);
+}
+
+TEST_F(LenientTonePlayer, WholeNoteRule) {
+    // A whole note lasts ⌊139825 / 120⌋ = 1165 ticks; 1/8 of it is silent.
+    const auto whole = tonePartsOf(readNoteString("l1c", NoteSettings{}).notes);
+    ASSERT_EQ(whole.size(), 2u);
+    EXPECT_EQ(whole[0].ticks, 1165u - 145u);
+    EXPECT_EQ(whole[1].ticks, 145u);
+    const auto shortest = tonePartsOf(readNoteString("l64c", NoteSettings{}).notes);
+    ASSERT_EQ(shortest.size(), 2u);
+    EXPECT_EQ(shortest[0].ticks, 16u);  // ⌊1165 / 64⌋ = 18
+    EXPECT_EQ(shortest[1].ticks, 2u);
+}
+
+TEST_F(LenientTonePlayer, SettingsStayFromCallToCall) {
+    ASSERT_EQ(runRoutine([] { playNotes("o6l64"); }).end, RunEnd::scriptEnded);
+    const std::uint64_t called = virtual_machine::playerTicks();
+    ASSERT_EQ(runRoutine([] { playNotes("b"); }).end, RunEnd::scriptEnded);
+    playOn(100);
+    const auto notes = notesInLog(called);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].hz, toneOf(150));
+    EXPECT_EQ(notes[0].soundTicks, 16u);
+    resetTonePlayer();
+    EXPECT_EQ(noteSettings().octave, 4);
+    EXPECT_EQ(noteSettings().length, 4);
+}
+
+TEST_F(LenientTonePlayer, UnknownElementStopsTheProgramNamingTheString) {
+    for (const char* notes : {"o4l32dx", "t120c", "c4", "o7c", "l0c", "l65c", "c-", "b#"}) {
+        freshProgram();
+        const RunResult result = runRoutine([notes] { playNotes(notes); });
+        EXPECT_EQ(result.end, RunEnd::failed) << notes;
+        EXPECT_NE(result.failure.find(std::string("\"") + notes + "\""), std::string::npos)
+            << result.failure;
+    }
+}
+
+}  // namespace
