@@ -52,3 +52,13 @@ void waitKeyOrTimeout(int seconds) {
     machine::waitForKeyPress(seenPresses, until);
     collectKeys();
 }
+
+std::string pollKeyUntil(std::uint64_t untilCycles) {
+    for (;;) {
+        // Counted before the buffer is looked at, so that a press in between still wakes us.
+        const std::uint64_t seenPresses = machine::keyPressCount();
+        std::string key = pollKey();
+        if (!key.empty() || machine::timerCycles() >= untilCycles) return key;
+        machine::waitForKeyPress(seenPresses, untilCycles);
+    }
+}

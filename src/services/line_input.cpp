@@ -1,0 +1,138 @@
+#include "services/line_input.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+#include "services/keyboard.h"
+#include "services/screen.h"
+
+namespace {
+
+// On for four clock ticks (about 0.22 s), off for as long.
+constexpr std::uint64_t blinkCycles = 4 * machine::cyclesPerClockTick;
+// The cursor is the two lowest pixel rows of its cell.
+constexpr int cursorTopRow = cellHeight - 2;
+constexpr int cursorPixels = 2 * cellWidth;
+
+const std::string enterKey = "\r";
+const std::string backspaceKey = "\b";
+const std::string escapeKey = "\x1b";
+const std::string leftArrowKey = std::string("\0K", 2);
+
+// The cursor covers whatever the cell holds; it puts those pixels back when it goes.
+struct BlinkingCursor {
+    TextCursor cell{1, 1};
+    bool shown = false;
+    std::uint8_t covered[cursorPixels] = {};
+};
+
+int cursorX(const BlinkingCursor& cursor, int i) {
+    return (cursor.cell.column - 1) * cellWidth + i % cellWidth;
+}
+int cursorY(const BlinkingCursor& cursor, int i) {
+    return (cursor.cell.row - 1) * cellHeight + cursorTopRow + i / cellWidth;
+}
+
+void showCursor(BlinkingCursor& cursor) {
+    if (cursor.shown) return;
+    for (int i = 0; i < cursorPixels; ++i) {
+        cursor.covered[i] = pixelAt(cursorX(cursor, i), cursorY(cursor, i));
+        plotPoint(float(cursorX(cursor, i)), float(cursorY(cursor, i)), textColour());
+    }
+    cursor.shown = true;
+}
+
+void hideCursor(BlinkingCursor& cursor) {
+    if (!cursor.shown) return;
+    for (int i = 0; i < cursorPixels; ++i)
+        plotPoint(float(cursorX(cursor, i)), float(cursorY(cursor, i)), cursor.covered[i]);
+    cursor.shown = false;
+}
+
+bool isPrintable(const std::string& key) {
+    return key.size() == 1 && key[0] >= ' ' && key[0] <= '~';
+}
+
+}  // namespace
+
+std::string readLine(LineKeys keys) {
+    std::string line;
+    // Where the first character goes; its column is 81 when the prompt filled its row.
+    TextCursor start = textCursor();
+    const auto cellOf = [&start](std::size_t index) {
+        const int place = start.column - 1 + int(index);
+        return TextCursor{start.row + place / textColumns, place % textColumns + 1};
+    };
+    // The next character's cell stays in the text window: when it would fall below row 29,
+    // the window scrolls now, as printing that character would make it.
+    const auto keepNextCellInWindow = [&] {
+        while (cellOf(line.size()).row > textWindowRows) {
+            locate(textWindowRows, 1);
+            newLine();
+            --start.row;
+        }
+    };
+    const auto erase = [&](std::size_t index) {
+        const TextCursor cell = cellOf(index);
+        locate(cell.row, cell.column);
+        printText(" ");
+    };
+
+    keepNextCellInWindow();
+    BlinkingCursor cursor;
+    std::uint64_t blinkAt = 0;
+    const auto restartBlink = [&] {
+        cursor.cell = cellOf(line.size());
+        showCursor(cursor);
+        blinkAt = machine::timerCycles() + blinkCycles;
+    };
+    restartBlink();
+    for (;;) {
+        const std::string key = pollKeyUntil(blinkAt);
+        if (key.empty()) {
+            if (machine::timerCycles() >= blinkAt) {
+                if (cursor.shown)
+                    hideCursor(cursor);
+                else
+                    showCursor(cursor);
+                blinkAt = machine::timerCycles() + blinkCycles;
+            }
+            continue;
+        }
+        if (key == enterKey) break;
+        hideCursor(cursor);
+        if (key == backspaceKey || (keys.leftArrowErases && key == leftArrowKey)) {
+            if (!line.empty()) {
+                line.pop_back();
+                erase(line.size());
+            }
+        } else if (keys.escapeClears && key == escapeKey) {
+            while (!line.empty()) {
+                line.pop_back();
+                erase(line.size());
+            }
+        } else if (isPrintable(key) && line.size() < longestLine) {
+            const TextCursor cell = cellOf(line.size());
+            locate(cell.row, cell.column);
+            printText(key);
+            line += key;
+            keepNextCellInWindow();
+        }
+        restartBlink();
+    }
+    hideCursor(cursor);
+    locate(line.empty() ? start.row : cellOf(line.size() - 1).row, 1);
+    newLine();
+    return line;
+}
+
+float nearestSingle(const std::string& decimal) {
+    // The C locale whatever the process's locale is: the point is always the decimal point.
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+    if (cLocale == locale_t{}) machine::fail("nearestSingle: no C locale");
+    return strtof_l(decimal.c_str(), nullptr, cLocale);
+}
