@@ -195,8 +195,13 @@ void plotPoint(float x, float y, int colour) {
 }
 
 void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
-    checkColour(colour, "drawLine");
-    long x1 = toPixel(fromX), y1 = toPixel(fromY), x2 = toPixel(toX), y2 = toPixel(toY);
+    if (colour < 0 || colour > 15) checkColour(colour, "drawLine");
+    // As toPixel, but std::rint is expanded inline where std::lrint is a library call.
+    const auto pixel = [](float coordinate) {
+        constexpr float bound = 1 << 20;
+        return static_cast<long>(std::rint(std::clamp(coordinate, -bound, bound)));
+    };
+    long x1 = pixel(fromX), y1 = pixel(fromY), x2 = pixel(toX), y2 = pixel(toY);
     // Ordered by x, so that a line covers the same pixels whichever end comes first.
     if (x2 < x1) {
         std::swap(x1, x2);
@@ -208,23 +213,30 @@ void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
 
     const long dx = x2 - x1;
     const long dy = y2 > y1 ? y2 - y1 : y1 - y2;
-    const long yStep = y2 >= y1 ? 1 : -1;
+    const long rowStep = y2 >= y1 ? width : -width;
     const bool majorIsX = dx > dy;
     const long major = majorIsX ? dx : dy;
     const long minor = majorIsX ? dy : dx;
-    std::uint8_t* pixels = machine::framebuffer();
-    // The minor coordinate moves by floor(k * minor / major + 3/4): error term over 4 * major.
-    long error = 3 * major;
-    long minorOffset = 0;
-    for (long k = 0; k <= major; ++k) {
-        const long x = majorIsX ? x1 + k : x1 + minorOffset;
-        const long y = majorIsX ? y1 + yStep * minorOffset : y1 + yStep * k;
-        storePixel(pixels, static_cast<int>(x), static_cast<int>(y), colour);
-        error += 4 * minor;
-        if (error >= 4 * major) {
-            error -= 4 * major;
-            ++minorOffset;
-        }
+    // Step k moves the minor coordinate by floor(k * minor / major + 3/4). The slope in 32.32
+    // fixed point, rounded up, overshoots by less than 640 / 2^32 over a line, while the exact
+    // value stays at least 1 / (4 * major) below the next whole number: the floor is exact, and
+    // no pixel waits for an error term of the one before.
+    const std::uint64_t slope =
+        major == 0 ? 0 : ((std::uint64_t(minor) << 32) + std::uint64_t(major) - 1) / major;
+    std::uint64_t position = std::uint64_t{3} << 30;
+    std::uint8_t* const start = machine::framebuffer() + y1 * width + x1;
+    const auto store = [colour](std::uint8_t* at) {
+        std::atomic_ref<std::uint8_t>(*at).store(static_cast<std::uint8_t>(colour),
+                                                 std::memory_order_relaxed);
+    };
+    if (majorIsX) {
+#pragma GCC unroll 4
+        for (long k = 0; k <= major; ++k, position += slope)
+            store(start + k + static_cast<long>(position >> 32) * rowStep);
+    } else {
+#pragma GCC unroll 4
+        for (long k = 0; k <= major; ++k, position += slope)
+            store(start + k * rowStep + static_cast<long>(position >> 32));
     }
     machine::frameChanged();
 }

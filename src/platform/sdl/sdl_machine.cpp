@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/sdl/frame_conversion.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "services/screen.h"
@@ -72,10 +73,8 @@ struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    std::uint64_t presentedGeneration = ~std::uint64_t{0};
     bool needsRedraw = true;
-    std::vector<Uint32> converted = std::vector<Uint32>(width * height);
-    Uint32 colours[16] = {};
+    FrameUpload upload;
 };
 
 int windowScale() {
@@ -86,6 +85,10 @@ int windowScale() {
 
 bool openWindow(Window& w, const std::string& title) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when scaled
+    // A 640 x 480 frame is cheap to scale on the processor; an OpenGL renderer without a GPU
+    // (Mesa's llvmpipe) would cost 85 MB and a thread per core. SDL_RENDER_DRIVER overrides.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const int scale = windowScale();
     w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 width * scale, height * scale,
@@ -99,24 +102,14 @@ bool openWindow(Window& w, const std::string& title) {
     w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                   width, height);
     if (w.texture == nullptr) return false;
-    for (int i = 0; i < 16; ++i)
-        w.colours[i] = 0xFF000000u | Uint32(palette[i].red) << 16 | Uint32(palette[i].green) << 8 |
-                       palette[i].blue;
+    setUploadColours(w.upload);
     return true;
 }
 
 // Converts the palette indices only when the frame changed since it was last shown.
 void present(Window& w) {
     const std::uint64_t generation = frameGeneration.load(std::memory_order_acquire);
-    if (generation == w.presentedGeneration && !w.needsRedraw) return;
-    if (generation != w.presentedGeneration) {
-        for (int i = 0; i < width * height; ++i)
-            w.converted[std::size_t(i)] = w.colours[std::atomic_ref<std::uint8_t>(framePixels[i])
-                                                        .load(std::memory_order_relaxed) &
-                                                    15];
-        SDL_UpdateTexture(w.texture, nullptr, w.converted.data(), width * int(sizeof(Uint32)));
-        w.presentedGeneration = generation;
-    }
+    if (!uploadFrame(w.upload, framePixels, generation, w.texture) && !w.needsRedraw) return;
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);

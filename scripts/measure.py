@@ -1,0 +1,284 @@
+"""Measures a Velmora program as a user runs it, on an Xvfb display of 640 x 480 x 24: the time
+from start to the first frame on screen, the CPU it uses at the intro, in a pause with the wait
+on and at the parameter prompt, its peak memory, and the time ESC takes to end it. Prints a
+Markdown table.
+
+    python3 scripts/measure.py [--runs N] [PROGRAM]
+
+PROGRAM defaults to velmora in $VELMORA_BUILD, or else in build/.
+"""
+
+import argparse
+import array
+import ctypes
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CPU_SECONDS = 5.0  # each CPU figure is the use over this long
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+class Display:
+    """An Xvfb server with a white root window, so that the program's black frame shows."""
+
+    def __init__(self):
+        for number in range(90, 200):
+            if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
+                break
+        self.name = f":{number}"
+        self.server = subprocess.Popen(
+            ["Xvfb", self.name, "-screen", "0", "640x480x24", "-nolisten", "tcp", "-wr"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            if time.monotonic() > deadline or self.server.poll() is not None:
+                raise RuntimeError("Xvfb did not start")
+            time.sleep(0.02)
+        self.env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+        self.env.update(DISPLAY=self.name, SDL_AUDIODRIVER="dummy")
+
+    def close(self):
+        if hasattr(self, "connection"):
+            self.x11.XCloseDisplay(self.connection)
+        self.server.terminate()
+        self.server.wait(timeout=10)
+
+    def key(self, name):
+        subprocess.run(["xdotool", "key", "--delay", "0", name], env=self.env, check=True)
+
+    def screen(self):
+        """The screen as 32-bit pixels 0x00RRGGBB, row by row. Read over one connection kept
+        open, as xwd -root reads it but without starting a process for every look."""
+        if not hasattr(self, "x11"):
+            self.x11 = ctypes.CDLL("libX11.so.6")
+            self.x11.XOpenDisplay.restype = ctypes.c_void_p
+            self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+            self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            self.x11.XGetImage.restype = ctypes.POINTER(XImage)
+            self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            self.x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+            self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            self.connection = self.x11.XOpenDisplay(self.name.encode())
+            if not self.connection:
+                raise RuntimeError(f"cannot connect to {self.name}")
+            self.root = self.x11.XDefaultRootWindow(self.connection)
+        all_planes, z_pixmap = 0xFFFFFFFFFFFFFFFF, 2
+        image = self.x11.XGetImage(self.connection, self.root, 0, 0, 640, 480, all_planes, z_pixmap)
+        try:
+            i = image.contents
+            if i.bits_per_pixel != 32 or i.bytes_per_line != 4 * i.width:
+                raise RuntimeError(f"unexpected screen layout: {i.bits_per_pixel} bits, {i.bytes_per_line} bytes a row")
+            pixels = array.array("I", ctypes.string_at(i.data, i.bytes_per_line * i.height))
+            if (i.byte_order == 1) == (sys.byteorder == "little"):
+                pixels.byteswap()
+            return Screen(pixels, i.width)
+        finally:
+            self.x11.XDestroyImage(image)
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class Screen:
+    def __init__(self, pixels, width):
+        self.pixels = pixels
+        self.width = width
+
+    def count(self, rgb, first_row=0, last_row=None):
+        part = self.pixels[first_row * self.width:None if last_row is None else (last_row + 1) * self.width]
+        return part.count(rgb) + part.count(rgb | 0xFF000000)
+
+    def shows_program(self):
+        """Mostly black with some colour: the program's picture, not the white root or a
+        black window that has not been drawn yet."""
+        black, white = self.count(0), self.count(0xFFFFFF)
+        return black > len(self.pixels) // 2 and len(self.pixels) - black - white >= 100
+
+    def shows_prompt(self):
+        """Text in white on the first text row and nothing below the third: the parameter entry."""
+        return self.count(0xFFFFFF, 0, 15) > 0 and self.count(0, 48) == len(self.pixels) - 48 * self.width
+
+
+def cpu_seconds(pid):
+    """utime and stime of all threads, from /proc/PID/stat (in clock ticks)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def run_seconds(pid):
+    """The time on a CPU of the threads alive now, to the nanosecond, from their schedstat."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total / 1e9
+
+
+def cpu_use(pid, server_pid):
+    """Per cent of one core over CPU_SECONDS: the program from /proc/PID/stat and from its
+    threads' schedstat, and the X server."""
+    readings = lambda: (cpu_seconds(pid), run_seconds(pid), cpu_seconds(server_pid), time.monotonic())
+    before = readings()
+    time.sleep(CPU_SECONDS)
+    after = readings()
+    elapsed = after[3] - before[3]
+    return tuple(100 * (after[i] - before[i]) / elapsed for i in range(3))
+
+
+def peak_memory_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return None
+
+
+def wait_until(predicate, timeout, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
+
+
+def measure_once(program):
+    """One run from start to ESC; a figure that could not be reached is None, with a reason."""
+    figures, notes = {}, []
+    display = Display()
+    process = None
+    try:
+        started = time.monotonic()
+        process = subprocess.Popen([program], env=display.env, stdout=subprocess.DEVNULL)
+        # Start to first frame: screenshots one after another until one shows the picture.
+        previous_shot = started
+        while True:
+            shot_started = time.monotonic()
+            shows = display.screen().shows_program()
+            shot_ended = time.monotonic()
+            if shows:
+                figures["first_frame_ms"] = 1000 * (shot_ended - started)
+                notes.append(f"first frame seen between {1000 * (previous_shot - started):.0f} and "
+                             f"{1000 * (shot_ended - started):.0f} ms")
+                break
+            if process.poll() is not None or shot_ended - started > 10:
+                raise RuntimeError("the program showed no picture within 10 s")
+            previous_shot = shot_started
+
+        # The intro: its tune is over well within two seconds, then the prompt blinks.
+        time.sleep(2)
+        intro = display.screen().pixels
+        figures["intro_cpu"], figures["intro_run_cpu"], figures["intro_server_cpu"] = cpu_use(process.pid, display.server.pid)
+
+        # Any key ends the intro; once an image is there, "a" switches the wait on, and the
+        # image after it stays on the screen until a key.
+        display.key("x")
+        if not wait_until(lambda: display.screen().pixels != intro, 3):
+            raise RuntimeError("the intro did not end")
+        display.key("a")
+        time.sleep(2.5)
+        paused = display.screen().pixels
+        figures["pause_cpu"], figures["pause_run_cpu"], figures["pause_server_cpu"] = cpu_use(process.pid, display.server.pid)
+        if display.screen().pixels != paused:
+            notes.append("the screen changed during the pause: the wait was not on")
+            figures["pause_cpu"] = figures["pause_run_cpu"] = figures["pause_server_cpu"] = None
+
+        # ENTER opens the parameter entry; an empty answer takes each default.
+        display.key("Return")
+        if wait_until(lambda: display.screen().shows_prompt(), 2):
+            time.sleep(0.5)
+            figures["prompt_cpu"], figures["prompt_run_cpu"], figures["prompt_server_cpu"] = cpu_use(process.pid, display.server.pid)
+            for _ in range(3):
+                display.key("Return")
+                time.sleep(0.3)
+        else:
+            notes.append("no parameter prompt appeared after ENTER")
+            figures["prompt_cpu"] = figures["prompt_run_cpu"] = figures["prompt_server_cpu"] = None
+        time.sleep(2)  # the next image, and its pause with the wait still on
+
+        figures["peak_memory_mb"] = peak_memory_mb(process.pid)
+        # ESC is timed from the start of xdotool, so its own start-up is timed too.
+        xdotool_started = time.monotonic()
+        subprocess.run(["xdotool", "getmouselocation"], env=display.env, check=True,
+                       stdout=subprocess.DEVNULL)
+        figures["xdotool_ms"] = 1000 * (time.monotonic() - xdotool_started)
+        pressed = time.monotonic()
+        display.key("Escape")
+        try:
+            status = process.wait(timeout=5)
+            figures["esc_exit_ms"] = 1000 * (time.monotonic() - pressed)
+            if status != 0:
+                notes.append(f"exit status {status} after ESC")
+        except subprocess.TimeoutExpired:
+            figures["esc_exit_ms"] = None
+            notes.append("ESC did not end the program within 5 s")
+    finally:
+        if process is not None and process.poll() is None:
+            process.kill()
+            process.wait()
+        display.close()
+    return figures, notes
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    build = os.environ.get("VELMORA_BUILD", "build")
+    parser.add_argument("program", nargs="?", default=os.path.join(ROOT, build, "velmora"))
+    parser.add_argument("--runs", type=int, default=1, help="runs to take the median of")
+    args = parser.parse_args()
+
+    runs = []
+    for run in range(args.runs):
+        figures, notes = measure_once(args.program)
+        runs.append(figures)
+        for note in notes:
+            print(f"run {run + 1}: {note}", file=sys.stderr)
+
+    def median(key):
+        values = [r[key] for r in runs if r.get(key) is not None]
+        return statistics.median(values) if values else None
+
+    def shown(value, unit, digits=1):
+        return "not measured" if value is None else f"{value:.{digits}f} {unit}"
+
+    def cpu(key):
+        value, run, server = median(key + "_cpu"), median(key + "_run_cpu"), median(key + "_server_cpu")
+        if value is None:
+            return "not measured"
+        return f"{value:.1f} % (schedstat {run:.2f} %; X server {server:.1f} %)"
+
+    with open("/proc/cpuinfo") as f:
+        model = next((line.split(":", 1)[1].strip() for line in f if line.startswith("model name")), "?")
+    print(f"{os.path.basename(args.program)} on Xvfb 640x480x24, {os.cpu_count()} cores, {model}, "
+          f"{platform.system()} {platform.release()}; median of {args.runs} run(s); "
+          f"CPU over {CPU_SECONDS:.0f} s from /proc/PID/stat, in steps of {100 / TICKS / CPU_SECONDS:.1f} %")
+    print()
+    print("| Figure | Measured | Goal |")
+    print("|---|---|---|")
+    print(f"| Start to first frame on screen | {shown(median('first_frame_ms'), 'ms', 0)} | below 200 ms |")
+    print(f"| CPU at the intro | {cpu('intro')} | below 1 % of one core |")
+    print(f"| CPU in a pause, wait on | {cpu('pause')} | below 1 % of one core |")
+    print(f"| CPU at the parameter prompt | {cpu('prompt')} | below 1 % of one core |")
+    print(f"| Peak memory (VmHWM) | {shown(median('peak_memory_mb'), 'MB')} | below 40 MB |")
+    print(f"| ESC to exit (xdotool's start included, {shown(median('xdotool_ms'), 'ms', 0)}) "
+          f"| {shown(median('esc_exit_ms'), 'ms', 0)} | below 100 ms |")
+
+
+if __name__ == "__main__":
+    main()
