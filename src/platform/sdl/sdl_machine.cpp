@@ -32,6 +32,8 @@ const SteadyClock::time_point machineStart = SteadyClock::now();
 
 std::uint8_t framePixels[width * height];
 std::atomic<std::uint64_t> frameGeneration{0};
+// Set when a changed frame has woken the main thread and it has not shown it yet.
+std::atomic<bool> frameWakePending{false};
 
 // Asked of the main thread by the logic thread or a signal.
 std::atomic<bool> quitRequested{false};
@@ -58,8 +60,13 @@ void wakeMainThread() {
     SDL_PushEvent(&event);
 }
 
-extern "C" void onSignal(int) {
+// SIGINT and SIGTERM are blocked in every thread and taken here, where waking the main thread
+// is allowed (a signal handler may not push SDL events).
+void watchSignals(sigset_t signals) {
+    int received = 0;
+    sigwait(&signals, &received);
     quitRequested.store(true);
+    wakeMainThread();
 }
 
 // A key press waits for its text event, which SDL sends right behind it; both are handed to
@@ -196,8 +203,11 @@ void handleEvent(const SDL_Event& event, Window& w, std::vector<PendingPress>& p
 }  // namespace
 
 int runSdlMachine() {
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const bool displayNamed = std::getenv("DISPLAY") != nullptr ||
                               std::getenv("WAYLAND_DISPLAY") != nullptr ||
@@ -218,16 +228,27 @@ int runSdlMachine() {
         return 1;
     }
     wakeEvent = SDL_RegisterEvents(1);
+    std::thread(watchSignals, endSignals).detach();
     startSound();
     SDL_StartTextInput();
     std::thread(programMain).detach();
 
     Window w;
     std::vector<PendingPress> pending;
+    // The main thread sleeps until an event, a key or a new frame wakes it; frames are shown
+    // at most once a refresh period, however fast the logic draws.
+    const auto refreshPeriod = std::chrono::microseconds(16'667);
+    auto nextPresent = SteadyClock::now();
+    bool frameWaiting = false;
     for (;;) {
         SDL_Event event;
-        // Short waits, so that a signal or the logic's end is noticed promptly.
-        if (SDL_WaitEventTimeout(&event, 10) != 0) {
+        const auto untilPresent =
+            std::chrono::ceil<std::chrono::milliseconds>(nextPresent - SteadyClock::now());
+        const bool gotEvent =
+            frameWaiting ? SDL_WaitEventTimeout(
+                               &event, int(std::max<std::int64_t>(untilPresent.count(), 0))) != 0
+                         : SDL_WaitEvent(&event) != 0;
+        if (gotEvent) {
             handleEvent(event, w, pending);
             while (SDL_PollEvent(&event) != 0)
                 handleEvent(event, w, pending);
@@ -245,7 +266,15 @@ int runSdlMachine() {
                 screenReady.notify_all();
             }
         }
-        if (w.window != nullptr) present(w);
+        if (w.window == nullptr) continue;
+        frameWaiting = frameWaiting || frameWakePending.load() || w.needsRedraw;
+        if (frameWaiting && SteadyClock::now() >= nextPresent) {
+            // Cleared before the frame is read, so a change made meanwhile wakes us again.
+            frameWakePending.store(false);
+            present(w);
+            frameWaiting = false;
+            nextPresent = SteadyClock::now() + refreshPeriod;
+        }
     }
 }
 
@@ -264,6 +293,9 @@ std::uint8_t* framebuffer() {
 }
 void frameChanged() {
     frameGeneration.fetch_add(1, std::memory_order_release);
+    // One wake-up per shown frame, not one per line drawn.
+    if (!frameWakePending.load(std::memory_order_relaxed) && !frameWakePending.exchange(true))
+        wakeMainThread();
 }
 
 std::uint64_t timerCycles() {
