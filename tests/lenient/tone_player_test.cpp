@@ -1,4 +1,6 @@
 // The tone player of the lenient profile: the two tunes note by note, tick by tick.
+#include "services/tone_player.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,41 +9,9 @@
 
 #include "platform/machine.h"
 #include "program_runner.h"
-#include "services/tone_player.h"
+#include "tone_log.h"
 
 namespace {
-
-const char* const openingTune = "l21o3cc+dd+ee-dd-c";
-const char* const beep = "o4l32d";
-
-struct Sounded {
-    std::uint64_t tick;  // the player tick at which the note starts
-    double hz;
-    std::uint64_t soundTicks;
-    std::uint64_t silenceTicks;  // up to the next change of the tone generator
-};
-
-// The notes in the tone log from a tick on: each sound with the silence after it.
-std::vector<Sounded> notesInLog(std::uint64_t fromTick) {
-    std::vector<Sounded> notes;
-    const auto& log = virtual_machine::toneLog();
-    for (std::size_t i = 0; i < log.size(); ++i) {
-        if (log[i].playerTick < fromTick || log[i].frequencyHz == 0) continue;
-        EXPECT_LT(i + 1, log.size()) << "a note that never stops";
-        if (i + 1 >= log.size()) break;
-        EXPECT_EQ(log[i + 1].frequencyHz, 0) << "a note straight after another";
-        const std::uint64_t end = log[i + 1].playerTick;
-        const std::uint64_t next = i + 2 < log.size() ? log[i + 2].playerTick : end;
-        notes.push_back({log[i].playerTick, log[i].frequencyHz, end - log[i].playerTick,
-                         next - end});
-    }
-    return notes;
-}
-
-// Lets the player run for the given ticks without the program doing anything.
-void playOn(std::uint64_t ticks) {
-    machine::sleepUntil(virtual_machine::now() + ticks * machine::cyclesPerPlayerTick);
-}
 
 // The tone of a timer divisor.
 double toneOf(std::uint32_t divisor) {
@@ -49,7 +19,7 @@ double toneOf(std::uint32_t divisor) {
 }
 
 class LenientTonePlayer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         freshProgram();
         machine::sleepUntil(12345);  // not on a tick, as a program's call would be

@@ -1,4 +1,6 @@
 // The tone player of the strict profile: the two tunes note by note, tick by tick.
+#include "services/tone_player.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,41 +9,9 @@
 
 #include "platform/machine.h"
 #include "program_runner.h"
-#include "services/tone_player.h"
+#include "tone_log.h"
 
 namespace {
-
-const char* const openingTune = "l21o3cc+dd+ee-dd-c";
-const char* const beep = "o4l32d";
-
-struct Sounded {
-    std::uint64_t tick;  // the player tick at which the note starts
-    double hz;
-    std::uint64_t soundTicks;
-    std::uint64_t silenceTicks;  // up to the next change of the tone generator
-};
-
-// The notes in the tone log from a tick on: each sound with the silence after it.
-std::vector<Sounded> notesInLog(std::uint64_t fromTick) {
-    std::vector<Sounded> notes;
-    const auto& log = virtual_machine::toneLog();
-    for (std::size_t i = 0; i < log.size(); ++i) {
-        if (log[i].playerTick < fromTick || log[i].frequencyHz == 0) continue;
-        EXPECT_LT(i + 1, log.size()) << "a note that never stops";
-        if (i + 1 >= log.size()) break;
-        EXPECT_EQ(log[i + 1].frequencyHz, 0) << "a note straight after another";
-        const std::uint64_t end = log[i + 1].playerTick;
-        const std::uint64_t next = i + 2 < log.size() ? log[i + 2].playerTick : end;
-        notes.push_back({log[i].playerTick, log[i].frequencyHz, end - log[i].playerTick,
-                         next - end});
-    }
-    return notes;
-}
-
-// Lets the player run for the given ticks without the program doing anything.
-void playOn(std::uint64_t ticks) {
-    machine::sleepUntil(virtual_machine::now() + ticks * machine::cyclesPerPlayerTick);
-}
 
 // The tone the PC makes for a note of this many hertz: the divisor ⌊1193180 / f⌋.
 double pcTone(std::uint32_t hertz) {
@@ -49,7 +19,7 @@ double pcTone(std::uint32_t hertz) {
 }
 
 class StrictTonePlayer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         freshProgram();
         // Not on a tick, as a program's call would be.
@@ -58,11 +28,11 @@ protected:
 };
 
 TEST_F(StrictTonePlayer, ScaleOfOctaveSixHalvedAndRounded) {
-    EXPECT_EQ(strictNoteHertz(4, 0), 1047u);   // 1046.5, halves upwards
-    EXPECT_EQ(strictNoteHertz(4, 9), 1760u);   // A
-    EXPECT_EQ(strictNoteHertz(4, 2), 1175u);   // the beep's D
+    EXPECT_EQ(strictNoteHertz(4, 0), 1047u);  // 1046.5, halves upwards
+    EXPECT_EQ(strictNoteHertz(4, 9), 1760u);  // A
+    EXPECT_EQ(strictNoteHertz(4, 2), 1175u);  // the beep's D
     EXPECT_EQ(strictNoteHertz(6, 11), 7902u);
-    EXPECT_EQ(strictNoteHertz(0, 0), 65u);     // 4186 / 64 = 65.4
+    EXPECT_EQ(strictNoteHertz(0, 0), 65u);  // 4186 / 64 = 65.4
     const std::uint32_t octave3[] = {523, 554, 587, 622, 659};
     for (int semitone = 0; semitone < 5; ++semitone)
         EXPECT_EQ(strictNoteHertz(3, semitone), octave3[semitone]) << semitone;
@@ -178,7 +148,7 @@ TEST_F(StrictTonePlayer, TwoBeepsInARowPlayInFull) {
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(firstReturned, called);
     EXPECT_EQ(notes[0].soundTicks, 31u);
-    EXPECT_EQ(notes[0].silenceTicks, 4u);  // 6.9 ms
+    EXPECT_EQ(notes[0].silenceTicks, 4u);          // 6.9 ms
     EXPECT_EQ(notes[1].tick, notes[0].tick + 35);  // the beep lasts 35 ticks (60 ms)
     EXPECT_EQ(notes[1].soundTicks, 31u);
     // The second call waits until one note is left and the first has one tick to go.
@@ -260,8 +230,8 @@ TEST_F(StrictTonePlayer, NotationSkipsBlanksAndTabsInEitherCase) {
         EXPECT_EQ(spaced.notes[i].length, 32);
         EXPECT_EQ(spaced.notes[i].semitone, plain.notes[i].semitone);
     }
-    EXPECT_EQ(plain.notes[1].semitone, 3);  // D sharp
-    EXPECT_EQ(plain.notes[2].semitone, 3);  // E flat is D sharp
+    EXPECT_EQ(plain.notes[1].semitone, 3);                                 // D sharp
+    EXPECT_EQ(plain.notes[2].semitone, 3);                                 // E flat is D sharp
     EXPECT_EQ(readNoteString("d-", NoteSettings{}).notes[0].semitone, 1);  // D flat is C sharp
     // The settings after a string, from the settings before it.
     const auto settings = readNoteString("o2", NoteSettings{}).settings;
