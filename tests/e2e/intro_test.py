@@ -6,50 +6,10 @@ import math
 import os
 import time
 
+from edition_texts import DUTCH, ENGLISH
 from harness import Display, Program, wait_for
 
-KEY_LINES_ENGLISH = [
-    "     -> ESCAPE = END",
-    "     -> ENTER  = Choose new parms",
-    "     -> SPACE  = Wait On/Off (when On: push key after each image)",
-    "     -> F1     = Flag for showing initial ring or not",
-    "     -> F2     = Flag for showing rings or chase paths",
-    "     -> F3     = Flag for showing final ring or not",
-    "     -> F4     = Flag for retracing chase ring or not",
-]
-KEY_LINES_DUTCH = [
-    "     -> ESCAPE = END",
-    "     -> ENTER  = Nieuwe parameters kiezen",
-    "     -> SPATIE = Wachten On/Off (On: druk toets na elk beeld)",
-    "     -> F1     = Beginkring wel-of-niet tonen vlag",
-    "     -> F2     = Krimpkringen-of-Jaagbanen tonen vlag",
-    "     -> F3     = Eindkring wel-of-niet tonen vlag",
-    "     -> F4     = Jagende kring volgen-of-niet vlag",
-]
-
-# Title, the four description lines, the key lines, the default line and the key prompt.
-EDITIONS = {
-    "velmora": (
-        "                              Velmora",
-        ["   Initial ring of N points, each point chasing its next neighbour.",
-         "   Successive ring shapes through constant and Velmora.",
-         "   Each point follows a spiral path. It's rather like N dogs",
-         "   hunting each other along proportionally shrinking trajectories."],
-        KEY_LINES_ENGLISH,
-        "     -> Default = 10 ring points, 1000 trace points, shrink 0.95",
-        "-> Push a key...",
-    ),
-    "velmora-nl": (
-        "                             Velmora Zwierkorf",
-        ["   Beginkring van N punten. Ieder punt zit zijn opvolger achterna.",
-         "   Opeenvolgende kringposities door constante Zwierkorf.",
-         "   Elk punt beschrijft zelf een spiraalbaan. Het is alsof",
-         "   N honden elkaar achterna zitten in proportioneel krimpende banen."],
-        KEY_LINES_DUTCH,
-        "     -> Default = 10 beginpunten, 1000 tekenpunten, krimp 0.95",
-        "-> Druk een toets...",
-    ),
-}
+EDITIONS = {"velmora": ENGLISH, "velmora-nl": DUTCH}
 
 PROMPT_ROW, PROMPT_COLUMN = 27, 28
 CREDITS_ROW, CREDITS_COLUMN = 24, 27
@@ -58,7 +18,9 @@ CREDITS_ROW, CREDITS_COLUMN = 24, 27
 def expected_cells(edition):
     """(row, column) -> (character, colour) for every cell that holds a character; the
     credits line, whose words are the program's own, is checked by its colour only."""
-    title, descriptions, key_lines, defaults, prompt = EDITIONS[edition]
+    texts = EDITIONS[edition]
+    title, descriptions, key_lines = texts["title"], texts["descriptions"], texts["key_lines"]
+    defaults, prompt = texts["defaults"], texts["key_prompt"]
     rows = [(6, title, 11)] + [(8 + i, line, 3) for i, line in enumerate(descriptions)]
     rows += [(13 + i, line, 7) for i, line in enumerate(key_lines)] + [(21, defaults, 7)]
     cells = {}
