@@ -6,3 +6,7 @@ bash scripts/setup.sh --tests
 cmake -B build -DVELMORA_TESTS=ON -DVELMORA_BENCHMARKS=ON
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the real programs
+# under ThreadSanitizer, and half a minute of fuzzing for each reader of outside input.
+bash scripts/sanitize.sh
+bash scripts/fuzz.sh 30

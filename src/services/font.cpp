@@ -75,6 +75,13 @@ bool readPsf2Table(std::span<const std::uint8_t> table, PsfFont& font, std::stri
                 }
                 value = value << 6 | (next & 0x3F);
             }
+            // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
+            constexpr char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+            if (value < smallest[length] || value > 0x10FFFF ||
+                (value >= 0xD800 && value <= 0xDFFF)) {
+                error = "bad UTF-8 in the Unicode table";
+                return false;
+            }
             at += length;
             if (!inSequence) font.glyphOfCodePoint.emplace(value, glyph);
         }

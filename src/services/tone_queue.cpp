@@ -19,8 +19,15 @@ bool playing = false;  // a part is playing
 TonePart current{};
 std::uint32_t ticksLeft = 0;
 
+// The point of return a blocking playNotes waits for, checked at every tick: the sound clock
+// ticks the player several times a buffer, and the point may hold for a single tick only.
+ReturnPoint awaitedReturn = nullptr;
+bool returnReached = false;
+
 // Only the logic thread.
 NoteSettings settings;
+
+PlayerView viewLocked();
 
 void startPart(const TonePart& part) {
     current = part;
@@ -31,8 +38,7 @@ void startPart(const TonePart& part) {
 
 // At every player tick the part playing loses one tick; when it reaches 0 the next part
 // starts in the same tick. A player started since the last tick starts its first part now.
-void playerTick() {
-    std::lock_guard lock(queueMutex);
+void advancePlayer() {
     if (!running) return;
     if (playing) {
         if (--ticksLeft > 0) return;
@@ -47,6 +53,12 @@ void playerTick() {
     }
     running = false;
     machine::setTone(0);
+}
+
+void playerTick() {
+    std::lock_guard lock(queueMutex);
+    advancePlayer();
+    if (awaitedReturn != nullptr && awaitedReturn(viewLocked())) returnReached = true;
 }
 
 void registerTick() {
@@ -82,11 +94,16 @@ void playParts(const std::vector<TonePart>& parts, ReturnPoint returnPoint) {
         std::lock_guard lock(queueMutex);
         queue.insert(queue.end(), parts.begin(), parts.end());
         if (!queue.empty()) running = true;
+        awaitedReturn = returnPoint;
+        returnReached = returnPoint(viewLocked());
     }
     for (;;) {
         {
             std::lock_guard lock(queueMutex);
-            if (returnPoint(viewLocked())) return;
+            if (returnReached) {
+                awaitedReturn = nullptr;
+                return;
+            }
         }
         machine::waitForPlayerTick();  // without the lock: the tick itself may run in here
     }
@@ -101,6 +118,8 @@ void resetTonePlayer() {
         playing = false;
         current = {};
         ticksLeft = 0;
+        awaitedReturn = nullptr;
+        returnReached = false;
     }
     machine::setTone(0);
     settings = NoteSettings{};

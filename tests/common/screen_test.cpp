@@ -238,6 +238,16 @@ TEST(FontReader, ReadsBothPsfVersionsWithTheirUnicodeTables) {
     EXPECT_EQ(font.glyphOfCodePoint.at(0xE9), 1);
     EXPECT_EQ(font.glyphOfCodePoint.count(U'e'), 0u);  // only inside a sequence
 
+    // Not UTF-8: an overlong "A", a surrogate, a value beyond U+10FFFF.
+    const std::vector<std::vector<std::uint8_t>> badEntries = {
+        {0xC1, 0x81}, {0xED, 0xA0, 0x80}, {0xF4, 0x90, 0x80, 0x80}};
+    for (const auto& bad : badEntries) {
+        std::vector<std::uint8_t> font2(psf2.begin(), psf2.begin() + 32 + 2 * 16);
+        font2.insert(font2.end(), bad.begin(), bad.end());
+        font2.insert(font2.end(), {0xFF, 'B', 0xFF});
+        EXPECT_FALSE(readPsfFont(font2, font, error)) << int(bad[0]);
+    }
+
     // Cut short anywhere, the font is refused with a reason instead of being read past its end.
     for (const auto* data : {&psf1, &psf2})
         for (std::size_t length :
