@@ -2,4 +2,6 @@
 
 #include "platform/machine.h"
 
-void endProgram() { machine::endProgram(); }
+void endProgram() {
+    machine::endProgram();
+}

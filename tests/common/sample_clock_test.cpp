@@ -28,8 +28,9 @@ TEST(SampleClock, NoDriftOver60SecondsOfSound) {
     EXPECT_LT(worstLag, 1.0L);
     const long double atEnd = static_cast<long double>(ticks) * 2048 / 1193182;
     EXPECT_LT(60.0L - atEnd, 2048.0L / 1193182);  // less than one tick period behind at 60 s
-    std::printf("60 s of sound: %llu ticks, each %.6Lf to %.6Lf samples (at most %.2Lf us) after "
-                "its ideal time\n",
-                static_cast<unsigned long long>(ticks), worstLead, worstLag,
-                worstLag * 1e6L / SampleClock::sampleRate);
+    std::printf(
+        "60 s of sound: %llu ticks, each %.6Lf to %.6Lf samples (at most %.2Lf us) after "
+        "its ideal time\n",
+        static_cast<unsigned long long>(ticks), worstLead, worstLag,
+        worstLag * 1e6L / SampleClock::sampleRate);
 }

@@ -22,7 +22,7 @@ struct ScheduledPress {
 
 struct Machine {
     std::uint64_t now = 0;
-    std::uint64_t timeOfDayAtStart = 0;  // nanoseconds since midnight
+    std::uint64_t timeOfDayAtStart = 0;     // nanoseconds since midnight
     std::uint64_t scriptEnd = noScriptEnd;  // without one, the script ends when no press is left
     bool open = false;
     std::string title;
@@ -59,8 +59,8 @@ void advanceTo(std::uint64_t target) {
     if (target > vm.scriptEnd) {
         // The tone player goes on to the end of the script, so that the tone log holds all
         // that sounded until then (no more key presses are delivered on the way).
-        for (std::uint64_t tick = (vm.now / machine::cyclesPerPlayerTick + 1) *
-                                  machine::cyclesPerPlayerTick;
+        for (std::uint64_t tick =
+                 (vm.now / machine::cyclesPerPlayerTick + 1) * machine::cyclesPerPlayerTick;
              tick <= vm.scriptEnd; tick += machine::cyclesPerPlayerTick) {
             vm.now = tick;
             ++vm.playerTicks;
