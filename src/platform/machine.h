@@ -47,8 +47,10 @@ using PlayerTickHandler = void (*)();
 void setPlayerTickHandler(PlayerTickHandler handler);
 // Sets the square-wave tone; 0 makes it silent. Called from the tick handler.
 void setTone(double frequencyHz);
-// Blocks until the player has been ticked at least once more.
-void waitForPlayerTick();
+// Player ticks done so far; waitForPlayerTick blocks until there are more than seenCount, so
+// that a tick between reading the count and waiting is never waited for again.
+std::uint64_t playerTickCount();
+void waitForPlayerTick(std::uint64_t seenCount);
 
 // Ends the program as a user would expect: sound off, window closed, exit status 0.
 [[noreturn]] void endProgram();

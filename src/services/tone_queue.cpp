@@ -98,6 +98,7 @@ void playParts(const std::vector<TonePart>& parts, ReturnPoint returnPoint) {
         returnReached = returnPoint(viewLocked());
     }
     for (;;) {
+        const std::uint64_t ticksSeen = machine::playerTickCount();
         {
             std::lock_guard lock(queueMutex);
             if (returnReached) {
@@ -105,7 +106,7 @@ void playParts(const std::vector<TonePart>& parts, ReturnPoint returnPoint) {
                 return;
             }
         }
-        machine::waitForPlayerTick();  // without the lock: the tick itself may run in here
+        machine::waitForPlayerTick(ticksSeen);  // without the lock: the tick may run in here
     }
 }
 

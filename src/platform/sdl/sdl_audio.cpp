@@ -202,10 +202,13 @@ void setPlayerTickHandler(PlayerTickHandler handler) {
 void setTone(double frequencyHz) {
     toneHz.store(frequencyHz, std::memory_order_relaxed);
 }
-void waitForPlayerTick() {
+std::uint64_t playerTickCount() {
+    std::lock_guard lock(tickMutex);
+    return ticksDone;
+}
+void waitForPlayerTick(std::uint64_t seenCount) {
     std::unique_lock lock(tickMutex);
-    const std::uint64_t seen = ticksDone;
-    tickSignal.wait(lock, [seen] { return ticksDone > seen; });
+    tickSignal.wait(lock, [seenCount] { return ticksDone > seenCount; });
 }
 
 }  // namespace machine

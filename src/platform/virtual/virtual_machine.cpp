@@ -212,7 +212,11 @@ void setTone(double frequencyHz) {
     vm.tone = frequencyHz;
     vm.toneLog.push_back({vm.playerTicks, frequencyHz});
 }
-void waitForPlayerTick() {
+std::uint64_t playerTickCount() {
+    return vm.playerTicks;
+}
+void waitForPlayerTick(std::uint64_t seenCount) {
+    if (vm.playerTicks > seenCount) return;
     virtual_machine::advanceTo((vm.now / cyclesPerPlayerTick + 1) * cyclesPerPlayerTick);
 }
 
