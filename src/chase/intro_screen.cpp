@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "chase/chase.h"
+#include "chase/command_keys.h"
 #include "chase/program_state.h"
 #include "services/clock_random.h"
 #include "services/clock_wait.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr std::string_view openingTune = "l21o3cc+dd+ee-dd-c";
-const std::string escKey = "\x1b";
 
 // 73 dots from 0 to 360 degrees clockwise around the centre; the last falls on the first.
 void drawDotRing(float pi) {

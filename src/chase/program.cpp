@@ -2,6 +2,7 @@
 #include <string>
 
 #include "chase/chase.h"
+#include "chase/command_keys.h"
 #include "chase/program_state.h"
 #include "services/clock_random.h"
 #include "services/keyboard.h"
@@ -13,14 +14,6 @@
 ProgramState state;
 
 namespace {
-
-const std::string escKey = "\x1b";
-const std::string enterKey = "\r";
-const std::string spaceKey = " ";
-const std::string f1Key = std::string("\0;", 2);
-const std::string f2Key = std::string("\0<", 2);
-const std::string f3Key = std::string("\0=", 2);
-const std::string f4Key = std::string("\0>", 2);
 
 std::string_view withoutLeadingSpaces(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
