@@ -107,6 +107,13 @@ class Program:
             return None, time.time() - start
         return status, time.time() - start
 
+    def describe(self):
+        """For a failure message: still running, or how it ended and what it said."""
+        status = self.process.poll()
+        if status is None:
+            return "still running"
+        return f"ended with status {status}: {self.process.stderr.read().decode()[-500:]!r}"
+
     def kill(self):
         if self.process.poll() is None:
             self.process.kill()

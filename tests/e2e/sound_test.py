@@ -78,7 +78,8 @@ def check_beeps(name, hz, ticks):
         sound_file = os.path.join(folder, "sound.raw")
         program = Program(display, name, sound_file=sound_file)
         try:
-            assert wait_for(lambda: screen_shows_something(display), 10), f"{name}: no window"
+            assert wait_for(lambda: screen_shows_something(display), 10), \
+                f"{name}: no window, the program {program.describe()}"
             press_letters(display, 6, 1.2)
             display.key("Escape")
             status, _ = program.wait(5)

@@ -246,10 +246,9 @@ int runSdlMachine() {
         SDL_Event event;
         const auto untilPresent =
             std::chrono::ceil<std::chrono::milliseconds>(nextPresent - SteadyClock::now());
-        const bool gotEvent =
-            frameWaiting ? SDL_WaitEventTimeout(
-                               &event, int(std::max<std::int64_t>(untilPresent.count(), 0))) != 0
-                         : SDL_WaitEvent(&event) != 0;
+        // Never blocks for more than a quarter second, in case a wake-up gets lost.
+        const auto waitMs = frameWaiting ? std::max<std::int64_t>(untilPresent.count(), 0) : 250;
+        const bool gotEvent = SDL_WaitEventTimeout(&event, int(waitMs)) != 0;
         if (gotEvent) {
             handleEvent(event, w, pending);
             while (SDL_PollEvent(&event) != 0)
