@@ -49,7 +49,8 @@ void fillRows(int firstRow, int rowCount, int colour) {
 // screen are held at a bound that keeps the clipping arithmetic inside 64 bits.
 inline long toPixel(float coordinate) {
     constexpr float bound = 1 << 20;
-    return std::lrint(std::clamp(coordinate, -bound, bound));
+    // std::rint is expanded inline where std::lrint is a library call.
+    return static_cast<long>(std::rint(std::clamp(coordinate, -bound, bound)));
 }
 
 void drawCell(int row, int column, unsigned char character) {
@@ -196,12 +197,7 @@ void plotPoint(float x, float y, int colour) {
 
 void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     if (colour < 0 || colour > 15) checkColour(colour, "drawLine");
-    // As toPixel, but std::rint is expanded inline where std::lrint is a library call.
-    const auto pixel = [](float coordinate) {
-        constexpr float bound = 1 << 20;
-        return static_cast<long>(std::rint(std::clamp(coordinate, -bound, bound)));
-    };
-    long x1 = pixel(fromX), y1 = pixel(fromY), x2 = pixel(toX), y2 = pixel(toY);
+    long x1 = toPixel(fromX), y1 = toPixel(fromY), x2 = toPixel(toX), y2 = toPixel(toY);
     // Ordered by x, so that a line covers the same pixels whichever end comes first.
     if (x2 < x1) {
         std::swap(x1, x2);
