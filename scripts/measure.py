@@ -32,7 +32,8 @@ class Display:
                 break
         self.name = f":{number}"
         self.server = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "640x480x24", "-nolisten", "tcp", "-wr"],
+            ["Xvfb", self.name, "-screen", "0", "640x480x24", "-nolisten", "tcp", "-wr",
+             "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
         while not os.path.exists(f"/tmp/.X11-unix/X{number}"):

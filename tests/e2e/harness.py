@@ -28,7 +28,10 @@ class Display:
         # running side by side never race for one.
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+            # Without -noreset the server resets whenever its last client leaves, and a
+            # program connecting at that moment is refused.
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -37,6 +40,13 @@ class Display:
             raise RuntimeError("Xvfb did not start")
         self.name = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.name)
+        # Ready when a client gets an answer, not only when the number is known.
+        ready = wait_for(lambda: subprocess.run(
+            ["xdotool", "getdisplaygeometry"], env=self.env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL).returncode == 0, 10)
+        if not ready:
+            self.close()
+            raise RuntimeError(f"Xvfb on {self.name} does not answer")
 
     def close(self):
         self.server.terminate()
