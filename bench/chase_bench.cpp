@@ -7,6 +7,10 @@
 #include "services/clock_random.h"
 #include "services/screen.h"
 
+using namespace chase;
+using namespace console;
+using namespace services;
+
 namespace {
 
 void runImages(benchmark::State& st, int imagesPerIteration) {

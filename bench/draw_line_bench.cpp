@@ -16,9 +16,14 @@
 #include "chase/chase.h"
 #include "chase/program_state.h"
 #include "platform/machine.h"
+#include "platform/palette.h"
 #include "program_runner.h"
 #include "services/clock_random.h"
 #include "services/screen.h"
+
+using namespace chase;
+using namespace console;
+using namespace services;
 
 namespace {
 
@@ -235,7 +240,8 @@ SdlTarget& sdlTarget() {
         if (t.surface == nullptr) failCheck(std::string("no SDL surface: ") + SDL_GetError());
         SDL_Color colours[16];
         for (int i = 0; i < 16; ++i)
-            colours[i] = {palette[i].red, palette[i].green, palette[i].blue, 255};
+            colours[i] = {machine::palette[i].red, machine::palette[i].green,
+                          machine::palette[i].blue, 255};
         SDL_SetPaletteColors(t.surface->format->palette, colours, 0, 16);
         t.renderer = SDL_CreateSoftwareRenderer(t.surface);
         if (t.renderer == nullptr) failCheck(std::string("no SDL renderer: ") + SDL_GetError());
@@ -250,7 +256,7 @@ void drawWithSdl(SDL_Renderer* renderer, const std::vector<Line>& lines) {
     for (const Line& line : lines) {
         if (line.colour != colour) {
             colour = line.colour;
-            const Rgb c = palette[colour];
+            const machine::Rgb c = machine::palette[colour];
             SDL_SetRenderDrawColor(renderer, c.red, c.green, c.blue, 255);
         }
         SDL_RenderDrawLine(renderer, int(std::lrint(line.x1)), int(std::lrint(line.y1)),

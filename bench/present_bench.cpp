@@ -9,10 +9,15 @@
 
 #include "chase/chase.h"
 #include "platform/machine.h"
+#include "platform/palette.h"
 #include "platform/sdl/frame_conversion.h"
 #include "program_runner.h"
 #include "services/clock_random.h"
 #include "services/screen.h"
+
+using namespace chase;
+using namespace console;
+using namespace services;
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool sameNotes(const std::vector<Note>& a, const std::vector<Note>& b) {
+bool sameNotes(const std::vector<sound::Note>& a, const std::vector<sound::Note>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i].octave != b[i].octave || a[i].semitone != b[i].semitone ||
@@ -21,12 +21,12 @@ bool sameNotes(const std::vector<Note>& a, const std::vector<Note>& b) {
     return true;
 }
 
-bool sameSettings(const NoteSettings& a, const NoteSettings& b) {
+bool sameSettings(const sound::NoteSettings& a, const sound::NoteSettings& b) {
     return a.octave == b.octave && a.length == b.length && a.tempo == b.tempo &&
            a.soundEighths == b.soundEighths;
 }
 
-bool sameReading(const NoteStringReading& a, const NoteStringReading& b) {
+bool sameReading(const sound::NoteStringReading& a, const sound::NoteStringReading& b) {
     return a.ok == b.ok &&
            (!a.ok || (sameNotes(a.notes, b.notes) && sameSettings(a.settings, b.settings)));
 }
@@ -35,15 +35,15 @@ bool sameReading(const NoteStringReading& a, const NoteStringReading& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    NoteSettings start;
+    sound::NoteSettings start;
     start.octave = input.ConsumeIntegralInRange(0, 6);
     start.length = input.ConsumeIntegralInRange(1, 64);
     const std::size_t cut = input.ConsumeIntegral<std::uint16_t>();
     const std::string text = input.ConsumeRemainingBytesAsString();
 
-    const NoteStringReading reading = readNoteString(text, start);
+    const sound::NoteStringReading reading = sound::readNoteString(text, start);
     if (reading.ok) {
-        for (const Note& note : reading.notes) {
+        for (const sound::Note& note : reading.notes) {
             FUZZ_REQUIRE(note.octave >= 0 && note.octave <= 6);
             FUZZ_REQUIRE(note.semitone >= 0 && note.semitone <= 11);
             FUZZ_REQUIRE(note.length >= 1 && note.length <= 64);
@@ -65,19 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         spread += c == 'x' ? "\t" : " ";
         upper += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
     }
-    FUZZ_REQUIRE(sameReading(readNoteString(" " + spread, start), reading));
-    FUZZ_REQUIRE(sameReading(readNoteString(upper, start), reading));
+    FUZZ_REQUIRE(sameReading(sound::readNoteString(" " + spread, start), reading));
+    FUZZ_REQUIRE(sameReading(sound::readNoteString(upper, start), reading));
 
     // Two strings read one after the other, the second from the settings the first left, play
     // the notes of the two together.
     const std::string head = text.substr(0, cut % (text.size() + 1));
     const std::string tail = text.substr(head.size());
-    const NoteStringReading first = readNoteString(head, start);
+    const sound::NoteStringReading first = sound::readNoteString(head, start);
     if (!first.ok) return 0;
-    const NoteStringReading second = readNoteString(tail, first.settings);
+    const sound::NoteStringReading second = sound::readNoteString(tail, first.settings);
     if (!second.ok) return 0;
     FUZZ_REQUIRE(reading.ok);
-    std::vector<Note> both = first.notes;
+    std::vector<sound::Note> both = first.notes;
     both.insert(both.end(), second.notes.begin(), second.notes.end());
     FUZZ_REQUIRE(sameNotes(reading.notes, both));
     FUZZ_REQUIRE(sameSettings(reading.settings, second.settings));

@@ -9,9 +9,9 @@
 #include "services/font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    PsfFont font;
+    console::PsfFont font;
     std::string error;
-    const bool ok = readPsfFont(std::span(data, size), font, error);
+    const bool ok = console::readPsfFont(std::span(data, size), font, error);
     if (!ok) {
         FUZZ_REQUIRE(!error.empty());
         return 0;
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t glyphsStart =
         psf1 ? 4
              : std::size_t(data[8] | data[9] << 8 | data[10] << 16 | std::uint32_t(data[11]) << 24);
-    PsfFont cut;
-    FUZZ_REQUIRE(!readPsfFont(std::span(data, glyphsStart + font.glyphs.size() - 1), cut, error));
+    console::PsfFont cut;
+    FUZZ_REQUIRE(
+        !console::readPsfFont(std::span(data, glyphsStart + font.glyphs.size() - 1), cut, error));
     return 0;
 }

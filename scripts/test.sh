@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
-cmake -B build -DVELMORA_TESTS=ON -DVELMORA_BENCHMARKS=ON
+cmake -B build -DVELMORA_TESTS=ON -DVELMORA_BENCHMARKS=ON -DVELMORA_WERROR=ON
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the real programs

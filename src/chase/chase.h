@@ -3,8 +3,22 @@
 
 #include <string>
 
-// The program's entry: the intro, the defaults and the image loop.
-[[noreturn]] void programMain();
+#include "services/profile.h"
+#include "texts/message_table.h"
+
+namespace chase {
+
+// What makes one of the four programs: a service profile and an edition's texts.
+struct ProgramParts {
+    const services::Profile* profile;
+    const texts::MessageTable* texts;
+};
+
+// Fresh services and program state for these parts: what the program does first.
+void startProgram(const ProgramParts& parts);
+// The program's entry: the intro, the defaults and the image loop. It never returns.
+[[noreturn]] void runProgram(const ProgramParts& parts);
+
 void showIntroScreen();
 void startDefaults();
 [[noreturn]] void imageLoop();
@@ -21,3 +35,5 @@ void drawRing();
 void chaseStep();
 void drawRetrace();
 void drawChasePaths();
+
+}  // namespace chase

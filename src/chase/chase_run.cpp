@@ -4,6 +4,8 @@
 #include "services/clock_random.h"
 #include "services/screen.h"
 
+namespace chase {
+
 namespace {
 
 // Loops over points run a single counter from 1 while it is not above the limit taken at the
@@ -16,7 +18,8 @@ float forPoints(float limit, Body body) {
     return i;
 }
 
-inline long at(float index) {
+// The array index of a single-precision index expression.
+inline std::int64_t indexOf(float index) {
     return wholeNumber(index);
 }
 inline int lineColour() {
@@ -26,7 +29,8 @@ inline int lineColour() {
 void lineBetween(const std::vector<float>& fromX, const std::vector<float>& fromY, float from,
                  const std::vector<float>& toX, const std::vector<float>& toY, float to,
                  int colour) {
-    drawLine(fromX[at(from)], fromY[at(from)], toX[at(to)], toY[at(to)], colour);
+    console::drawLine(fromX[indexOf(from)], fromY[indexOf(from)], toX[indexOf(to)],
+                      toY[indexOf(to)], colour);
 }
 
 // A point of the new ring: alpha of its own place and 1 - alpha of the next one's.
@@ -35,17 +39,22 @@ float chased(float own, float next) {
     return static_cast<float>(alpha * own + (1 - alpha) * next);
 }
 
+// The step colours run 9, 10, ... 14, 1, 2, ...: a cycle of the colours 1 to 14 after 8.
+float nextStepColour(float colour) {
+    return static_cast<float>(static_cast<int>(wholeNumber(colour)) % 14 + 1);
+}
+
 }  // namespace
 
 void makeStartRing() {
     auto& s = state;
     forPoints(s.ringPoints, [&s](float i) {
-        const long n = at(i);
+        const std::int64_t n = indexOf(i);
         if (s.retracePhase == 0) {
-            s.ringX[n] = static_cast<float>(randomUnit() * Extended(640));
+            s.ringX[n] = static_cast<float>(services::randomUnit() * Extended(640));
             s.startRingX[n] = s.ringX[n];
             s.prevRingX[n] = s.ringX[n];
-            s.ringY[n] = static_cast<float>(randomUnit() * Extended(480));
+            s.ringY[n] = static_cast<float>(services::randomUnit() * Extended(480));
             s.startRingY[n] = s.ringY[n];
             s.prevRingY[n] = s.ringY[n];
         } else {
@@ -69,10 +78,10 @@ void drawRing() {
 void chaseStep() {
     auto& s = state;
     forPoints(s.ringPoints - 1, [&s](float i) {
-        s.ringX[at(i)] = chased(s.prevRingX[at(i)], s.prevRingX[at(i + 1)]);
-        s.ringY[at(i)] = chased(s.prevRingY[at(i)], s.prevRingY[at(i + 1)]);
+        s.ringX[indexOf(i)] = chased(s.prevRingX[indexOf(i)], s.prevRingX[indexOf(i + 1)]);
+        s.ringY[indexOf(i)] = chased(s.prevRingY[indexOf(i)], s.prevRingY[indexOf(i + 1)]);
     });
-    const long last = at(s.ringPoints);
+    const std::int64_t last = indexOf(s.ringPoints);
     s.ringX[last] = chased(s.prevRingX[last], s.prevRingX[1]);
     s.ringY[last] = chased(s.prevRingY[last], s.prevRingY[1]);
 }
@@ -101,10 +110,10 @@ void runChase() {
     auto& s = state;
     if (s.retraceRing != 1) {
         s.retracePhase = 0;
-        clearScreen();
+        console::clearScreen();
     } else {
         s.retracePhase = toggled(s.retracePhase);
-        if (s.retracePhase == 0) clearScreen();
+        if (s.retracePhase == 0) console::clearScreen();
     }
     makeStartRing();
     s.drawColour = 8;
@@ -113,13 +122,13 @@ void runChase() {
     while (Extended(stepCounter) + s.ringPoints < s.tracePoints) {
         stepCounter = static_cast<float>(Extended(stepCounter) + s.ringPoints);
         chaseStep();
-        s.drawColour = static_cast<float>(static_cast<int>(wholeNumber(s.drawColour)) % 14 + 1);
+        s.drawColour = nextStepColour(s.drawColour);
         if (s.showRings == 1) drawRing();
         if (s.retracePhase == 1) drawRetrace();
         if (s.showChasePaths == 1) drawChasePaths();
         forPoints(s.ringPoints, [&s](float i) {
-            s.prevRingX[at(i)] = s.ringX[at(i)];
-            s.prevRingY[at(i)] = s.ringY[at(i)];
+            s.prevRingX[indexOf(i)] = s.ringX[indexOf(i)];
+            s.prevRingY[indexOf(i)] = s.ringY[indexOf(i)];
         });
     }
     if (s.showFinalRing == 1) {
@@ -127,3 +136,5 @@ void runChase() {
         drawRing();
     }
 }
+
+}  // namespace chase

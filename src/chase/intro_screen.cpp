@@ -4,19 +4,18 @@
 #include <string_view>
 
 #include "chase/chase.h"
-#include "chase/command_keys.h"
 #include "chase/program_state.h"
+#include "chase/tunes.h"
 #include "services/clock_random.h"
 #include "services/clock_wait.h"
 #include "services/keyboard.h"
 #include "services/program_end.h"
 #include "services/screen.h"
 #include "services/tone_player.h"
-#include "texts/message_table.h"
+
+namespace chase {
 
 namespace {
-
-constexpr std::string_view openingTune = "l21o3cc+dd+ee-dd-c";
 
 // 73 dots from 0 to 360 degrees clockwise around the centre; the last falls on the first.
 void drawDotRing(float pi) {
@@ -27,50 +26,52 @@ void drawDotRing(float pi) {
         const float theta = static_cast<float>(Extended{angle} * pi / 180);
         const float x = static_cast<float>(200 * std::cos(Extended{theta}) + 320);
         const float y = static_cast<float>(200 * std::sin(Extended{theta}) + 240);
-        plotPoint(x, y, dotColour);
+        console::plotPoint(x, y, dotColour);
     }
 }
 
 }  // namespace
 
 void showIntroScreen() {
-    const MessageTable& texts = messages();
-    openScreen();
+    const texts::MessageTable& texts = *state.texts;
+    console::openScreen();
     const float pi = static_cast<float>(4 * std::atan(Extended{1}));
 
     // One locate: the rows follow from the line advance, an empty text for an empty row.
-    locate(6, 1);
-    setTextColour(11);
-    printLine(texts.titleLine);
-    printLine("");
-    setTextColour(3);
+    console::locate(6, 1);
+    console::setTextColour(11);
+    console::printLine(texts.titleLine);
+    console::printLine("");
+    console::setTextColour(3);
     for (const std::string_view line : texts.descriptionLines)
-        printLine(line);
-    printLine("");
-    setTextColour(7);
+        console::printLine(line);
+    console::printLine("");
+    console::setTextColour(7);
     for (const std::string_view line : texts.keyLines)
-        printLine(line);
-    printLine("");
-    printLine(texts.defaultsLine);
-    printLine("");
+        console::printLine(line);
+    console::printLine("");
+    console::printLine(texts.defaultsLine);
+    console::printLine("");
 
-    setTextColour(14);
-    locate(24, 27);
-    printLine(texts.creditsLine);
+    console::setTextColour(14);
+    console::locate(24, 27);
+    console::printLine(texts.creditsLine);
 
     drawDotRing(pi);
-    playNotes(openingTune);
+    sound::playNotes(openingTune);
 
     // The keyboard is looked at only after each half second, so the prompt always shows for one.
     int promptColour = 11;
     std::string key;
     while (key.empty()) {
-        setTextColour(promptColour);
-        locate(27, 28);
-        printLine(texts.keyPrompt);
-        sleepUntilElapsed(secondsSinceMidnight(), 0.5f);
+        console::setTextColour(promptColour);
+        console::locate(27, 28);
+        console::printLine(texts.keyPrompt);
+        services::sleepUntilElapsed(services::secondsSinceMidnight(), 0.5f);
         promptColour = promptColour == 11 ? 5 : 11;
-        key = pollKey();
+        key = console::pollKey();
     }
-    if (key == escKey) endProgram();
+    if (key == keys::escape) services::endProgram();
 }
+
+}  // namespace chase

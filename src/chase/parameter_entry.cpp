@@ -2,39 +2,51 @@
 #include <cmath>
 
 #include "chase/chase.h"
+#include "chase/parameters.h"
 #include "chase/program_state.h"
+#include "chase/tunes.h"
 #include "services/number_prompt.h"
 #include "services/screen.h"
 #include "services/tone_player.h"
-#include "texts/message_table.h"
+
+namespace chase {
+
+namespace {
+
+// An answer of 0 stands for the default.
+float answerOrDefault(std::string_view prompt, const ParameterRule& rule) {
+    const float answer = console::inputNumber(prompt);
+    return answer == 0 ? rule.defaultValue : answer;
+}
+
+}  // namespace
 
 void enterParameters() {
-    const MessageTable& texts = messages();
+    const texts::MessageTable& texts = *state.texts;
     // Every attempt, the first one included, starts on a cleared screen with the beep.
     do {
-        clearScreen();
-        playNotes(beepNotes);
-        state.ringPoints = inputNumber(texts.ringPointsPrompt);
-        if (state.ringPoints == 0) state.ringPoints = 10;
-    } while (!(state.ringPoints >= 3 && state.ringPoints <= 100));
+        console::clearScreen();
+        sound::playNotes(beepTune);
+        state.ringPoints = answerOrDefault(texts.ringPointsPrompt, ringPointsRule);
+    } while (!ringPointsRule.accepts(state.ringPoints));
     createRingArrays();
     // The next image starts a new ring even when retracing: the saved one has the old size.
     state.retracePhase = 1;
 
     for (;;) {
-        state.tracePoints = inputNumber(texts.tracePointsPrompt);
-        if (state.tracePoints == 0) state.tracePoints = 1000;
-        if (state.tracePoints >= 100 && state.tracePoints <= 10000) break;
-        playNotes(beepNotes);
+        state.tracePoints = answerOrDefault(texts.tracePointsPrompt, tracePointsRule);
+        if (tracePointsRule.accepts(state.tracePoints)) break;
+        sound::playNotes(beepTune);
     }
     const Extended ringPoints = state.ringPoints;
     state.tracePoints = static_cast<float>(std::floor(state.tracePoints / ringPoints) * ringPoints);
 
     for (;;) {
-        state.alpha = inputNumber(texts.alphaPrompt);
-        if (state.alpha == 0) state.alpha = 0.95f;
-        if (state.alpha > 0 && state.alpha < 1) break;
-        playNotes(beepNotes);
+        state.alpha = answerOrDefault(texts.alphaPrompt, alphaRule);
+        if (alphaRule.accepts(state.alpha)) break;
+        sound::playNotes(beepTune);
     }
-    clearScreen();
+    console::clearScreen();
 }
+
+}  // namespace chase

@@ -2,16 +2,17 @@
 #include <string>
 
 #include "chase/chase.h"
-#include "chase/command_keys.h"
+#include "chase/parameters.h"
 #include "chase/program_state.h"
+#include "chase/tunes.h"
 #include "services/clock_random.h"
+#include "services/context.h"
 #include "services/keyboard.h"
 #include "services/program_end.h"
 #include "services/screen.h"
 #include "services/tone_player.h"
-#include "texts/message_table.h"
 
-ProgramState state;
+namespace chase {
 
 namespace {
 
@@ -22,42 +23,49 @@ std::string_view withoutLeadingSpaces(std::string_view text) {
 
 }  // namespace
 
-void createRingArrays() {
-    const auto size = static_cast<std::size_t>(wholeNumber(state.ringPoints) + 1);
-    for (auto* array : {&state.ringX, &state.ringY, &state.prevRingX, &state.prevRingY,
-                        &state.startRingX, &state.startRingY})
-        std::vector<float>(size, 0.0f).swap(*array);
+void startProgram(const ProgramParts& parts) {
+    services::startServices(*parts.profile);
+    state = ProgramState{};
+    state.texts = parts.texts;
+    console::setScreenTitle(withoutLeadingSpaces(parts.texts->titleLine));
+}
+
+void runProgram(const ProgramParts& parts) {
+    startProgram(parts);
+    showIntroScreen();
+    startDefaults();
+    imageLoop();
 }
 
 void startDefaults() {
-    state.ringPoints = 10;
-    state.tracePoints = 1000;
-    state.alpha = 0.95f;
+    state.ringPoints = ringPointsRule.defaultValue;
+    state.tracePoints = tracePointsRule.defaultValue;
+    state.alpha = alphaRule.defaultValue;
     state.showInitialRing = 1;
     state.showRings = 1;
     state.showFinalRing = 1;
-    state.showChasePaths = 1 - state.showRings;
+    showPathsUnlessRings();
     state.retraceRing = 0;
     createRingArrays();
 }
 
 KeyOutcome handleKey(const std::string& key) {
     if (key.empty()) return KeyOutcome::carryOn;
-    if (key == escKey) endProgram();
-    if (key == enterKey) {
+    if (key == keys::escape) services::endProgram();
+    if (key == keys::enter) {
         enterParameters();
         return KeyOutcome::startNextPass;
     }
-    if (key == spaceKey) {
+    if (key == keys::space) {
         state.waitAfterImage = toggled(state.waitAfterImage);
-    } else if (key == f1Key) {
+    } else if (key == keys::f1) {
         state.showInitialRing = toggled(state.showInitialRing);
-    } else if (key == f2Key) {
+    } else if (key == keys::f2) {
         state.showRings = toggled(state.showRings);
-        state.showChasePaths = toggled(state.showRings);
-    } else if (key == f3Key) {
+        showPathsUnlessRings();
+    } else if (key == keys::f3) {
         state.showFinalRing = toggled(state.showFinalRing);
-    } else if (key == f4Key) {
+    } else if (key == keys::f4) {
         state.retraceRing = toggled(state.retraceRing);
     } else if (state.waitAfterImage != 1) {
         state.waitAfterImage = 1;
@@ -67,23 +75,18 @@ KeyOutcome handleKey(const std::string& key) {
 
 void imageLoop() {
     for (;;) {
-        setTextColour(15);
-        seedRandom(secondsSinceMidnight());
+        console::setTextColour(15);
+        services::seedRandom(services::secondsSinceMidnight());
         runChase();
         if (state.waitAfterImage != 1) {
-            waitKeyOrTimeout(1);
+            console::waitKeyOrTimeout(1);
         } else {
-            playNotes(beepNotes);
-            waitKeyOrTimeout(0);
-            if (handleKey(pollKey()) == KeyOutcome::startNextPass) continue;
+            sound::playNotes(beepTune);
+            console::waitKeyOrTimeout(0);
+            if (handleKey(console::pollKey()) == KeyOutcome::startNextPass) continue;
         }
-        handleKey(pollKey());
+        handleKey(console::pollKey());
     }
 }
 
-void programMain() {
-    setScreenTitle(withoutLeadingSpaces(messages().titleLine));
-    showIntroScreen();
-    startDefaults();
-    imageLoop();
-}
+}  // namespace chase

@@ -2,17 +2,23 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
+
+#include "texts/message_table.h"
 
 // Expressions are evaluated in long double and rounded to float once, when stored; that needs
 // the x87 extended format with its 64-bit mantissa.
 static_assert(std::numeric_limits<long double>::digits == 64, "long double must be x87 extended");
 
+namespace chase {
+
 using Extended = long double;
 
 // A flag holds 0 (off) or 1 (on); it is tested against 1 and toggled to |1 - value|.
 struct ProgramState {
+    const texts::MessageTable* texts = nullptr;  // the edition's, for the whole run
     float ringPoints = 0;
     float tracePoints = 0;
     float alpha = 0;
@@ -34,13 +40,18 @@ inline float toggled(float flag) {
     return std::fabs(1 - flag);
 }
 
+// Chase paths are shown exactly when rings are not.
+inline void showPathsUnlessRings() {
+    state.showChasePaths = toggled(state.showRings);
+}
+
 // Array indices, bounds and colours come from single values by rounding, halves to even.
-inline long wholeNumber(float value) {
-    return std::lrint(value);
+inline std::int64_t wholeNumber(float value) {
+    // std::rint is expanded inline where std::llrint is a library call.
+    return static_cast<std::int64_t>(std::rint(value));
 }
 
 // Creates the six ring arrays anew for the current ringPoints; their contents are discarded.
 void createRingArrays();
 
-// The one-note beep after an image while waiting is on, and in the parameter entry.
-inline constexpr const char* beepNotes = "o4l32d";
+}  // namespace chase

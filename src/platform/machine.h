@@ -11,14 +11,17 @@ namespace machine {
 inline constexpr int screenWidth = 640;
 inline constexpr int screenHeight = 480;
 
-// Time is counted in cycles of the PC's timer input clock; the system clock ticks every
-// 65536 cycles (about 18.2 Hz) and the tone player every 2048 cycles (about 582.6 Hz).
+// Time is counted in cycles of the PC timer's input clock; the system clock ticks every 65536
+// cycles (about 18.2 Hz) and the tone player every 2048 cycles (about 582.6 Hz).
 inline constexpr std::uint64_t timerHz = 1193182;
 inline constexpr std::uint64_t cyclesPerClockTick = 65536;
 inline constexpr std::uint64_t cyclesPerPlayerTick = 2048;
+// The same clock as PC software reckoned it in round figures: tone divisors and the lenient
+// clock's seconds follow 1193180, so pitches and those readings keep that figure.
+inline constexpr std::uint32_t nominalTimerHz = 1193180;
 
-// Shows the screen (at the first call) with this window title; every pixel starts at colour 0.
-void openScreen(std::string_view title);
+// Shows the display (at the first call) with this window title; every pixel starts at colour 0.
+void openDisplay(std::string_view title);
 
 // 640 × 480 palette indices, row by row. Another thread presents it, so every access goes
 // through std::atomic_ref; frameChanged() tells the presenter there is something new.
@@ -53,11 +56,8 @@ std::uint64_t playerTickCount();
 void waitForPlayerTick(std::uint64_t seenCount);
 
 // Ends the program as a user would expect: sound off, window closed, exit status 0.
-[[noreturn]] void endProgram();
+[[noreturn]] void exitProgram();
 // Stops the program on a programming error: the message names the call.
 [[noreturn]] void fail(std::string_view message);
 
 }  // namespace machine
-
-// The program's entry, run by the machine on a thread of its own; it never returns.
-[[noreturn]] void programMain();

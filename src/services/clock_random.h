@@ -1,7 +1,9 @@
-// Time of day and the pseudo-random generator; each profile has its own.
+// The time of day and the pseudo-random generator, through the program's profile.
 #pragma once
 
 #include <cstdint>
+
+namespace services {
 
 // Seconds since midnight, single precision.
 float secondsSinceMidnight();
@@ -10,7 +12,7 @@ void seedRandom(double value);
 double randomUnit();
 // The generator's state, for checking the seeding rule.
 std::uint32_t randomState();
-// Back to the state at program start: the tests run many programs in one process.
-void resetRandom();
 // The clock ticks that a wait of whole seconds lasts.
 std::uint64_t clockTicksForSeconds(int seconds);
+
+}  // namespace services

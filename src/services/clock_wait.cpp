@@ -7,6 +7,8 @@
 #include "platform/machine.h"
 #include "services/clock_random.h"
 
+namespace services {
+
 namespace {
 
 // The reading moves in steps (hundredths, or clock ticks): once the time that was left has been
@@ -26,3 +28,5 @@ void sleepUntilElapsed(float startTime, float seconds) {
         machine::sleepUntil(machine::timerCycles() + std::max(left, shortestSleep));
     }
 }
+
+}  // namespace services

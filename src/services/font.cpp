@@ -7,6 +7,8 @@
 extern const std::uint8_t embeddedFontData[];
 extern const std::size_t embeddedFontSize;
 
+namespace console {
+
 namespace {
 
 std::uint32_t readLittleEndian32(std::span<const std::uint8_t> data, std::size_t at) {
@@ -178,3 +180,5 @@ const std::uint8_t* glyphFor(unsigned char character) {
     static const Glyphs glyphs = loadGlyphs();
     return glyphs.rows[character];
 }
+
+}  // namespace console

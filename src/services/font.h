@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 struct PsfFont {
     int glyphWidth = 0;
     int glyphHeight = 0;
@@ -21,3 +23,5 @@ bool readPsfFont(std::span<const std::uint8_t> data, PsfFont& font, std::string&
 
 // The 16 rows of the glyph for a character of code page 437 (printable ASCII in practice).
 const std::uint8_t* glyphFor(unsigned char character);
+
+}  // namespace console

@@ -1,41 +1,38 @@
 #include "services/keyboard.h"
 
-#include <deque>
 #include <string>
 
 #include "platform/machine.h"
-#include "services/break_key.h"
 #include "services/clock_random.h"
+#include "services/context.h"
+
+namespace console {
 
 namespace {
-
-std::deque<std::string> keyBuffer;
 
 // Moves the key strings typed since the last call into the buffer; a full buffer drops them,
 // as it would have when they were typed, since nothing leaves the buffer in between.
 void collectKeys() {
-    if (machine::breakRequested()) handleBreakKey();
+    if (machine::breakRequested()) services::profile().breakKey();
+    auto& buffer = services::context.console.keyBuffer;
     std::string key;
     while (machine::takeKeyString(key))
-        if (keyBuffer.size() < keyBufferSize) keyBuffer.push_back(std::move(key));
+        if (buffer.size() < keyBufferSize) buffer.push_back(std::move(key));
 }
 
 }  // namespace
 
 int keysWaiting() {
     collectKeys();
-    return int(keyBuffer.size());
-}
-
-void resetKeyboard() {
-    keyBuffer.clear();
+    return int(services::context.console.keyBuffer.size());
 }
 
 std::string pollKey() {
     collectKeys();
-    if (keyBuffer.empty()) return {};
-    std::string key = std::move(keyBuffer.front());
-    keyBuffer.pop_front();
+    auto& buffer = services::context.console.keyBuffer;
+    if (buffer.empty()) return {};
+    std::string key = std::move(buffer.front());
+    buffer.pop_front();
     return key;
 }
 
@@ -47,7 +44,8 @@ void waitKeyOrTimeout(int seconds) {
     if (seconds > 0) {
         // Counted in clock ticks: the first one may come at any moment of the current period.
         const std::uint64_t currentTick = machine::timerCycles() / machine::cyclesPerClockTick;
-        until = (currentTick + clockTicksForSeconds(seconds)) * machine::cyclesPerClockTick;
+        until =
+            (currentTick + services::clockTicksForSeconds(seconds)) * machine::cyclesPerClockTick;
     }
     machine::waitForKeyPress(seenPresses, until);
     collectKeys();
@@ -62,3 +60,5 @@ std::string pollKeyUntil(std::uint64_t untilCycles) {
         machine::waitForKeyPress(seenPresses, untilCycles);
     }
 }
+
+}  // namespace console

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/key_strings.h"
+
+namespace console {
+
 inline constexpr int keyBufferSize = 15;
 
 // The oldest waiting key string, or the empty string at once when none waits.
@@ -17,5 +21,5 @@ std::string pollKeyUntil(std::uint64_t untilCycles);
 
 // Key strings in the buffer now, without taking them.
 int keysWaiting();
-// Back to the state at program start: the tests run many programs in one process.
-void resetKeyboard();
+
+}  // namespace console

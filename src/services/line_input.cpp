@@ -10,6 +10,8 @@
 #include "services/keyboard.h"
 #include "services/screen.h"
 
+namespace console {
+
 namespace {
 
 // On for four clock ticks (about 0.22 s), off for as long.
@@ -17,11 +19,6 @@ constexpr std::uint64_t blinkCycles = 4 * machine::cyclesPerClockTick;
 // The cursor is the two lowest pixel rows of its cell.
 constexpr int cursorTopRow = cellHeight - 2;
 constexpr int cursorPixels = 2 * cellWidth;
-
-const std::string enterKey = "\r";
-const std::string backspaceKey = "\b";
-const std::string escapeKey = "\x1b";
-const std::string leftArrowKey = std::string("\0K", 2);
 
 // The cursor covers whatever the cell holds; it puts those pixels back when it goes.
 struct BlinkingCursor {
@@ -59,7 +56,7 @@ bool isPrintable(const std::string& key) {
 
 }  // namespace
 
-std::string readLine(LineKeys keys) {
+std::string readLine(LineKeys editing) {
     std::string line;
     // Where the first character goes; its column is 81 when the prompt filled its row.
     TextCursor start = textCursor();
@@ -103,14 +100,14 @@ std::string readLine(LineKeys keys) {
             }
             continue;
         }
-        if (key == enterKey) break;
+        if (key == keys::enter) break;
         hideCursor(cursor);
-        if (key == backspaceKey || (keys.leftArrowErases && key == leftArrowKey)) {
+        if (key == keys::backspace || (editing.leftArrowErases && key == keys::left)) {
             if (!line.empty()) {
                 line.pop_back();
                 erase(line.size());
             }
-        } else if (keys.escapeClears && key == escapeKey) {
+        } else if (editing.escapeClears && key == keys::escape) {
             while (!line.empty()) {
                 line.pop_back();
                 erase(line.size());
@@ -136,3 +133,5 @@ float nearestSingle(const std::string& decimal) {
     if (cLocale == locale_t{}) machine::fail("nearestSingle: no C locale");
     return strtof_l(decimal.c_str(), nullptr, cLocale);
 }
+
+}  // namespace console

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+namespace console {
+
 inline constexpr std::size_t longestLine = 255;
 
 // The editing keys a profile adds to Backspace.
@@ -17,9 +19,11 @@ struct LineKeys {
 // and a cursor blinks where the next one goes; Backspace removes the last one; characters
 // beyond longestLine are ignored. ENTER ends the line and leaves the text cursor at column 1
 // of the row below it, scrolling rows 1–29 as printLine does.
-std::string readLine(LineKeys keys);
+std::string readLine(LineKeys editing);
 
 // The nearest single to a number written as an optional sign, digits with an optional point
 // and an optional exponent ("e", an optional sign, digits): rounded once, ties to even;
 // infinity when it rounds beyond the largest single.
 float nearestSingle(const std::string& decimal);
+
+}  // namespace console

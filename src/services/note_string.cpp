@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace sound {
+
 namespace {
 
 // Semitones of the letters a-g above C.
@@ -80,3 +82,5 @@ NoteStringReading readNoteString(std::string_view text, const NoteSettings& star
     }
     return reading;
 }
+
+}  // namespace sound

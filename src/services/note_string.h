@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sound {
+
 // The player settings that stay from one note string to the next.
 struct NoteSettings {
     int octave = 4;   // 0-6
@@ -40,3 +42,5 @@ struct NoteStringReading {
 //   l1 ... l64              current length
 //   blanks and tabs         skipped anywhere, also inside an element ("o 3", "l2 1")
 NoteStringReading readNoteString(std::string_view text, const NoteSettings& start);
+
+}  // namespace sound

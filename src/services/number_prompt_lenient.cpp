@@ -2,9 +2,11 @@
 #include <cmath>
 #include <string>
 
+#include "services/lenient_profile.h"
 #include "services/line_input.h"
-#include "services/number_prompt.h"
 #include "services/screen.h"
+
+namespace services::lenient {
 
 namespace {
 
@@ -14,7 +16,7 @@ bool isDigit(char c) {
 
 }  // namespace
 
-float readLenientNumber(std::string_view line) {
+float readNumber(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
         ++i;
@@ -42,12 +44,14 @@ float readLenientNumber(std::string_view line) {
         if (copyDigits() == 0) decimal.resize(mantissaLength);
     }
     // Beyond the range of single precision the reading stops at the largest single.
-    const float value = nearestSingle(decimal);
+    const float value = console::nearestSingle(decimal);
     if (std::isinf(value)) return std::copysign(FLT_MAX, value);
     return value;
 }
 
 float inputNumber(std::string_view prompt) {
-    printText(prompt);
-    return readLenientNumber(readLine({.leftArrowErases = true, .escapeClears = true}));
+    console::printText(prompt);
+    return readNumber(console::readLine({.leftArrowErases = true, .escapeClears = true}));
 }
+
+}  // namespace services::lenient

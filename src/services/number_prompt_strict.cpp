@@ -2,8 +2,10 @@
 #include <string>
 
 #include "services/line_input.h"
-#include "services/number_prompt.h"
 #include "services/screen.h"
+#include "services/strict_profile.h"
+
+namespace services::strict {
 
 namespace {
 
@@ -13,8 +15,8 @@ bool isDigit(char c) {
 
 }  // namespace
 
-StrictReading readStrictNumber(std::string_view line) {
-    constexpr StrictReading refused{StrictOutcome::refused, 0};
+Reading readNumber(std::string_view line) {
+    constexpr Reading refused{Outcome::refused, 0};
     std::size_t i = 0;
     const auto skipBlanks = [&] {
         while (i < line.size() && line[i] == ' ')
@@ -28,7 +30,7 @@ StrictReading readStrictNumber(std::string_view line) {
     };
 
     skipBlanks();
-    if (i == line.size()) return {StrictOutcome::number, 0};
+    if (i == line.size()) return {Outcome::number, 0};
     std::string decimal;
     if (line[i] == '+' || line[i] == '-') decimal += line[i++];
     std::size_t digits = copyDigits(decimal);
@@ -45,18 +47,20 @@ StrictReading readStrictNumber(std::string_view line) {
     }
     skipBlanks();
     if (i != line.size()) return refused;
-    const float value = nearestSingle(decimal);
-    if (std::isinf(value)) return {StrictOutcome::overflow, 0};
-    return {StrictOutcome::number, value};
+    const float value = console::nearestSingle(decimal);
+    if (std::isinf(value)) return {Outcome::overflow, 0};
+    return {Outcome::number, value};
 }
 
 float inputNumber(std::string_view prompt) {
     for (;;) {
-        printText(prompt);
-        const StrictReading reading = readStrictNumber(readLine({}));
-        if (reading.outcome == StrictOutcome::number) return reading.value;
-        newLine();  // the row below the answer stays empty
-        if (reading.outcome == StrictOutcome::overflow) printLine("Overflow");
-        printLine("Redo from start");
+        console::printText(prompt);
+        const Reading reading = readNumber(console::readLine({}));
+        if (reading.outcome == Outcome::number) return reading.value;
+        console::newLine();  // the row below the answer stays empty
+        if (reading.outcome == Outcome::overflow) console::printLine("Overflow");
+        console::printLine("Redo from start");
     }
 }
+
+}  // namespace services::strict

@@ -7,25 +7,19 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "services/context.h"
 #include "services/font.h"
 
-// The default EGA/VGA palette: 6-bit levels 0, 21, 42, 63 scaled to 8 bits.
-const Rgb palette[16] = {
-    {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},    // black blue green cyan
-    {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},  // red magenta brown grey
-    {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},   // dark grey, light b g c
-    {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},  // light r m, yellow white
-};
+namespace console {
 
 namespace {
 
 constexpr int width = machine::screenWidth;
 constexpr int height = machine::screenHeight;
 
-std::string title = "Velmora";
-int cursorRow = 1;
-int cursorColumn = 1;
-int currentTextColour = 15;
+ConsoleState& text() {
+    return services::context.console;
+}
 
 void checkColour(int colour, const char* call) {
     if (colour < 0 || colour > 15)
@@ -47,10 +41,10 @@ void fillRows(int firstRow, int rowCount, int colour) {
 
 // Rounds half to even, as the default floating-point mode does. Coordinates far off the
 // screen are held at a bound that keeps the clipping arithmetic inside 64 bits.
-inline long toPixel(float coordinate) {
+inline std::int64_t toPixel(float coordinate) {
     constexpr float bound = 1 << 20;
     // std::rint is expanded inline where std::lrint is a library call.
-    return static_cast<long>(std::rint(std::clamp(coordinate, -bound, bound)));
+    return static_cast<std::int64_t>(std::rint(std::clamp(coordinate, -bound, bound)));
 }
 
 void drawCell(int row, int column, unsigned char character) {
@@ -61,7 +55,7 @@ void drawCell(int row, int column, unsigned char character) {
     for (int y = 0; y < cellHeight; ++y)
         for (int x = 0; x < cellWidth; ++x)
             storePixel(pixels, left + x, top + y,
-                       (glyph[y] & (0x80 >> x)) != 0 ? currentTextColour : 0);
+                       (glyph[y] & (0x80 >> x)) != 0 ? text().textColour : 0);
 }
 
 // Scrolls text rows 1–29 up by one; the row that comes in at the bottom is colour 0.
@@ -77,30 +71,30 @@ void scrollTextWindow() {
 }
 
 // Rounds the exact fraction num / den (den > 0) to the nearest whole number, halves to even.
-long roundFraction(long num, long den) {
-    long quotient = num / den;
-    long remainder = num % den;
+std::int64_t roundFraction(std::int64_t num, std::int64_t den) {
+    std::int64_t quotient = num / den;
+    std::int64_t remainder = num % den;
     if (remainder < 0) {
         remainder += den;
         --quotient;
     }
-    const long twice = 2 * remainder;
+    const std::int64_t twice = 2 * remainder;
     if (twice > den || (twice == den && (quotient & 1) != 0)) ++quotient;
     return quotient;
 }
 
 // Clips the segment (x1,y1)-(x2,y2), x1 <= x2, to the screen. A clipped end lies on the edge
 // with its other coordinate rounded. Returns false when nothing of the line is on the screen.
-bool clipToScreen(long& x1, long& y1, long& x2, long& y2) {
+bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int64_t& y2) {
     // Parameter interval [tLow, tHigh] of the line, kept as exact fractions over dt.
-    const long dx = x2 - x1;
-    const long dy = y2 - y1;
+    const std::int64_t dx = x2 - x1;
+    const std::int64_t dy = y2 - y1;
     // t in [0, 1] scaled: t = num / den with den = 1 when the line is a point.
-    long lowNum = 0, lowDen = 1, highNum = 1, highDen = 1;
-    auto clipEdge = [&](long delta, long distance) {
+    std::int64_t lowNum = 0, lowDen = 1, highNum = 1, highDen = 1;
+    auto clipEdge = [&](std::int64_t delta, std::int64_t distance) {
         // Keeps the part where delta * t <= distance.
         if (delta == 0) return distance >= 0;
-        long num = distance, den = delta;
+        std::int64_t num = distance, den = delta;
         if (den < 0) {
             num = -num;
             den = -den;
@@ -119,7 +113,7 @@ bool clipToScreen(long& x1, long& y1, long& x2, long& y2) {
         !clipEdge(dy, height - 1 - y1))
         return false;
     if (lowNum * highDen > highNum * lowDen) return false;
-    const long startX = x1, startY = y1;
+    const std::int64_t startX = x1, startY = y1;
     if (lowNum != 0) {
         x1 = startX + roundFraction(dx * lowNum, lowDen);
         y1 = startY + roundFraction(dy * lowNum, lowDen);
@@ -134,62 +128,64 @@ bool clipToScreen(long& x1, long& y1, long& x2, long& y2) {
 
 }  // namespace
 
-void setScreenTitle(std::string_view newTitle) {
-    title = newTitle;
+void setScreenTitle(std::string_view title) {
+    text().title = title;
 }
 
 void openScreen() {
-    machine::openScreen(title);
+    machine::openDisplay(text().title);
     clearScreen();
 }
 
 void clearScreen() {
     fillRows(0, height, 0);
-    cursorRow = 1;
-    cursorColumn = 1;
+    text().cursorRow = 1;
+    text().cursorColumn = 1;
     machine::frameChanged();
 }
 
 void setTextColour(int colour) {
     checkColour(colour, "setTextColour");
-    currentTextColour = colour;
+    text().textColour = colour;
 }
 
 void locate(int row, int column) {
     if (row < 1 || row > textWindowRows || column < 1 || column > textColumns)
         machine::fail("locate(" + std::to_string(row) + ", " + std::to_string(column) +
                       "): outside rows 1-29, columns 1-80");
-    cursorRow = row;
-    cursorColumn = column;
+    text().cursorRow = row;
+    text().cursorColumn = column;
 }
 
-void printText(std::string_view text) {
-    for (const char character : text) {
-        if (cursorColumn > textColumns) newLine();  // a full row continues on the next
-        drawCell(cursorRow, cursorColumn, static_cast<unsigned char>(character));
-        ++cursorColumn;
+void printText(std::string_view characters) {
+    ConsoleState& t = text();
+    for (const char character : characters) {
+        if (t.cursorColumn > textColumns) newLine();  // a full row continues on the next
+        drawCell(t.cursorRow, t.cursorColumn, static_cast<unsigned char>(character));
+        ++t.cursorColumn;
     }
     machine::frameChanged();
 }
 
 void newLine() {
-    cursorColumn = 1;
-    if (cursorRow >= textWindowRows)
+    ConsoleState& t = text();
+    t.cursorColumn = 1;
+    if (t.cursorRow >= textWindowRows)
         scrollTextWindow();
     else
-        ++cursorRow;
+        ++t.cursorRow;
     machine::frameChanged();
 }
 
-void printLine(std::string_view text) {
-    printText(text);
+void printLine(std::string_view characters) {
+    printText(characters);
     newLine();
 }
 
 void plotPoint(float x, float y, int colour) {
     checkColour(colour, "plotPoint");
-    const long px = toPixel(x);
-    const long py = toPixel(y);
+    const std::int64_t px = toPixel(x);
+    const std::int64_t py = toPixel(y);
     if (px < 0 || px >= width || py < 0 || py >= height) return;
     storePixel(machine::framebuffer(), static_cast<int>(px), static_cast<int>(py), colour);
     machine::frameChanged();
@@ -197,7 +193,7 @@ void plotPoint(float x, float y, int colour) {
 
 void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     if (colour < 0 || colour > 15) checkColour(colour, "drawLine");
-    long x1 = toPixel(fromX), y1 = toPixel(fromY), x2 = toPixel(toX), y2 = toPixel(toY);
+    std::int64_t x1 = toPixel(fromX), y1 = toPixel(fromY), x2 = toPixel(toX), y2 = toPixel(toY);
     // Ordered by x, so that a line covers the same pixels whichever end comes first.
     if (x2 < x1) {
         std::swap(x1, x2);
@@ -207,12 +203,12 @@ void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
         x1 >= 0 && x2 < width && std::min(y1, y2) >= 0 && std::max(y1, y2) < height;
     if (!onScreen && !clipToScreen(x1, y1, x2, y2)) return;
 
-    const long dx = x2 - x1;
-    const long dy = y2 > y1 ? y2 - y1 : y1 - y2;
-    const long rowStep = y2 >= y1 ? width : -width;
+    const std::int64_t dx = x2 - x1;
+    const std::int64_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    const std::int64_t rowStep = y2 >= y1 ? width : -width;
     const bool majorIsX = dx > dy;
-    const long major = majorIsX ? dx : dy;
-    const long minor = majorIsX ? dy : dx;
+    const std::int64_t major = majorIsX ? dx : dy;
+    const std::int64_t minor = majorIsX ? dy : dx;
     // Step k moves the minor coordinate by floor(k * minor / major + 3/4). The slope in 32.32
     // fixed point, rounded up, overshoots by less than 640 / 2^32 over a line, while the exact
     // value stays at least 1 / (4 * major) below the next whole number: the floor is exact, and
@@ -227,31 +223,26 @@ void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     };
     if (majorIsX) {
 #pragma GCC unroll 4
-        for (long k = 0; k <= major; ++k, position += slope)
-            store(start + k + static_cast<long>(position >> 32) * rowStep);
+        for (std::int64_t k = 0; k <= major; ++k, position += slope)
+            store(start + k + static_cast<std::int64_t>(position >> 32) * rowStep);
     } else {
 #pragma GCC unroll 4
-        for (long k = 0; k <= major; ++k, position += slope)
-            store(start + k * rowStep + static_cast<long>(position >> 32));
+        for (std::int64_t k = 0; k <= major; ++k, position += slope)
+            store(start + k * rowStep + static_cast<std::int64_t>(position >> 32));
     }
     machine::frameChanged();
 }
 
-void resetScreenState() {
-    title = "Velmora";
-    cursorRow = 1;
-    cursorColumn = 1;
-    currentTextColour = 15;
-}
-
 TextCursor textCursor() {
-    return {cursorRow, cursorColumn};
+    return {text().cursorRow, text().cursorColumn};
 }
 int textColour() {
-    return currentTextColour;
+    return text().textColour;
 }
 
 std::uint8_t pixelAt(int x, int y) {
     return std::atomic_ref<std::uint8_t>(machine::framebuffer()[y * width + x])
         .load(std::memory_order_relaxed);
 }
+
+}  // namespace console

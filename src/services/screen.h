@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace console {
+
 inline constexpr int textColumns = 80;
 inline constexpr int textWindowRows = 29;  // rows 1–29 advance and scroll; row 30 is never used
 inline constexpr int cellWidth = 8;
@@ -31,13 +33,6 @@ struct TextCursor {
 TextCursor textCursor();
 int textColour();
 
-// The palette: 8-bit red, green and blue of colour numbers 0–15.
-struct Rgb {
-    std::uint8_t red, green, blue;
-};
-extern const Rgb palette[16];
-
 std::uint8_t pixelAt(int x, int y);
 
-// Back to the state at program start: the tests run many programs in one process.
-void resetScreenState();
+}  // namespace console

@@ -1,16 +1,17 @@
-// The note queue and the player that both service profiles share: the profiles decide what
+// The note queue and the player that both service profiles share: the profile decides what
 // goes into the queue and when playNotes may return; this plays it on the player tick.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
+#include "platform/machine.h"
 #include "services/note_string.h"
 
-// The timer's input clock as the player reckons it: tone frequency = timerInputHz / divisor.
-inline constexpr std::uint32_t timerInputHz = 1193180;
+namespace sound {
 
 // One entry of the queue as it plays: a note's sound or the silence after it.
 struct TonePart {
@@ -29,8 +30,24 @@ struct PlayerView {
 };
 using ReturnPoint = bool (*)(const PlayerView&);
 
-// The octave and length set by one string stay for the next; only the logic thread uses them.
-NoteSettings& noteSettings();
+// The player's state. The player tick runs on the sound clock's thread and reads it under the
+// queue's lock; the settings belong to the logic thread alone.
+struct PlayerState {
+    std::deque<TonePart> queue;
+    bool running = false;  // started and not yet run empty
+    bool playing = false;  // a part is playing
+    TonePart current{};
+    std::uint32_t ticksLeft = 0;
+    // The point of return a blocking playNotes waits for, checked at every tick: the sound
+    // clock ticks the player several times a buffer, and the point may hold for one tick only.
+    ReturnPoint awaitedReturn = nullptr;
+    bool returnReached = false;
+    // The octave and length set by one string stay for the next.
+    NoteSettings settings;
+};
+
+// The tick the machine calls on the sound clock's thread.
+void playerTick();
 
 // Reads the string from the current settings, or stops the program with a message that names
 // the string (an element outside the notation is a programming error).
@@ -43,5 +60,7 @@ void playParts(const std::vector<TonePart>& parts, ReturnPoint returnPoint);
 
 // The tone generator's frequency for a divisor.
 inline double toneHz(std::uint32_t divisor) {
-    return double(timerInputHz) / double(divisor);
+    return double(machine::nominalTimerHz) / double(divisor);
 }
+
+}  // namespace sound

@@ -1,7 +1,10 @@
 #include "texts/message_table.h"
 
+namespace texts {
+
 // Every space counts: the indentation and the prompts' final space are part of the texts.
-const MessageTable dutchMessages = {
+const MessageTable dutch = {
+    .editionName = "Dutch",
     .titleLine = "                             Velmora Zwierkorf",
     .descriptionLines =
         {
@@ -27,3 +30,5 @@ const MessageTable dutchMessages = {
     .tracePointsPrompt = "Kies aantal punten (100 tot 10000, Default=1000): ",
     .alphaPrompt = "Kies Zwierkorffactor alfa  (tussen 0 en 1, Default=0.95) : ",
 };
+
+}  // namespace texts

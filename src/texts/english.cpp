@@ -1,7 +1,10 @@
 #include "texts/message_table.h"
 
+namespace texts {
+
 // Every space counts: the indentation and the prompts' final space are part of the texts.
-const MessageTable englishMessages = {
+const MessageTable english = {
+    .editionName = "English",
     .titleLine = "                              Velmora",
     .descriptionLines =
         {
@@ -27,3 +30,5 @@ const MessageTable englishMessages = {
     .tracePointsPrompt = "Number of trace points (100 thru 10000, Default=1000): ",
     .alphaPrompt = "Velmora factor alpha (between 0 and 1, Default=0.95) : ",
 };
+
+}  // namespace texts

@@ -1,9 +1,12 @@
-// The texts of one edition, by role. Each program links exactly one edition.
+// The texts of one edition, by role. Each program's main names exactly one edition.
 #pragma once
 
 #include <string_view>
 
+namespace texts {
+
 struct MessageTable {
+    std::string_view editionName;  // the edition's own name for itself, in English
     std::string_view titleLine;
     std::string_view descriptionLines[4];
     // ESC, ENTER, SPACE, F1, F2, F3, F4.
@@ -16,11 +19,10 @@ struct MessageTable {
     std::string_view alphaPrompt;
 };
 
-extern const MessageTable englishMessages;
-extern const MessageTable dutchMessages;
-
-// The table of the edition this program was built as.
-const MessageTable& messages();
+extern const MessageTable english;
+extern const MessageTable dutch;
 
 // Both editions show the same credits.
 inline constexpr std::string_view creditsText = "Velmora 1.0 - pursuit curves, by its developers";
+
+}  // namespace texts

@@ -7,15 +7,21 @@
 #include "platform/machine.h"
 #include "program_runner.h"
 
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 
-#if defined(VELMORA_PROFILE_strict)
-const double beepHz = 1193180.0 / 1015;  // D 1175 Hz, divisor 1015
-const std::uint64_t beepSoundTicks = 31;
-#else
-const double beepHz = 1193180.0 / 1004;  // D, divisor 1004: 1188.4 Hz
-const std::uint64_t beepSoundTicks = 32;
-#endif
+// D of octave 4: divisor 1015 (1175 Hz) for 31 ticks, or the lenient divisor 1004 (1188.4 Hz)
+// for 32.
+double beepHz() {
+    return double(machine::nominalTimerHz) / perProfile(1015, 1004);
+}
+std::uint64_t beepSoundTicks() {
+    return perProfile<std::uint64_t>(31, 32);
+}
 
 struct Beep {
     std::uint64_t tick;
@@ -27,7 +33,7 @@ std::vector<Beep> beepsInLog() {
     const auto& log = virtual_machine::toneLog();
     for (std::size_t i = 0; i < log.size(); ++i) {
         if (log[i].frequencyHz == 0) continue;
-        EXPECT_EQ(log[i].frequencyHz, beepHz);
+        EXPECT_EQ(log[i].frequencyHz, beepHz());
         const std::uint64_t end = i + 1 < log.size() ? log[i + 1].playerTick : ~0ull;
         beeps.push_back({log[i].playerTick, end - log[i].playerTick});
     }
@@ -38,7 +44,9 @@ std::uint64_t playerTickAt(double seconds) {
     return virtual_machine::cyclesFromSeconds(seconds) / machine::cyclesPerPlayerTick;
 }
 
-TEST(Beep, WithTheWaitOnEveryImageEndsWithExactlyOneBeep) {
+TESTS_OF_EVERY_PROGRAM(BeepAfterImages);
+
+TEST_P(BeepAfterImages, WithTheWaitOnEveryImageEndsWithExactlyOneBeep) {
     freshProgram();
     // Without the wait the images pause for a second each and stay silent; the letter at
     // 2.5 s ends a pause and switches the wait on. From then on every image ends with the beep
@@ -54,11 +62,11 @@ TEST(Beep, WithTheWaitOnEveryImageEndsWithExactlyOneBeep) {
     ASSERT_EQ(beeps.size(), std::size(keys));
     for (std::size_t i = 0; i < beeps.size(); ++i) {
         EXPECT_EQ(beeps[i].tick, playerTickAt(keys[i]) + 1) << i;
-        EXPECT_EQ(beeps[i].soundTicks, beepSoundTicks) << i;
+        EXPECT_EQ(beeps[i].soundTicks, beepSoundTicks()) << i;
     }
 }
 
-TEST(Beep, BeepsQueuedInARowPlayInFull) {
+TEST_P(BeepAfterImages, BeepsQueuedInARowPlayInFull) {
     freshProgram();
     // Two keys 45 ms apart: the second ends the wait of the image drawn after the first while
     // its beep still sounds (after the lenient profile's beep has let the caller go, at about
@@ -71,12 +79,12 @@ TEST(Beep, BeepsQueuedInARowPlayInFull) {
     const auto beeps = beepsInLog();
     ASSERT_EQ(beeps.size(), 3u);
     for (const Beep& beep : beeps)
-        EXPECT_EQ(beep.soundTicks, beepSoundTicks);
+        EXPECT_EQ(beep.soundTicks, beepSoundTicks());
     EXPECT_EQ(beeps[1].tick, playerTickAt(1.0) + 1);
-    EXPECT_EQ(beeps[2].tick - beeps[1].tick, beepSoundTicks + 4);  // sound, silence, next
+    EXPECT_EQ(beeps[2].tick - beeps[1].tick, beepSoundTicks() + 4);  // sound, silence, next
 }
 
-TEST(Beep, WithoutTheWaitImagesAreSilent) {
+TEST_P(BeepAfterImages, WithoutTheWaitImagesAreSilent) {
     freshProgram();
     virtual_machine::endScriptAt(6);
     EXPECT_EQ(runImageLoop().end, RunEnd::scriptEnded);

@@ -12,9 +12,14 @@
 #include "services/clock_random.h"
 #include "services/screen.h"
 
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 
-class ChaseTest : public ::testing::Test {
+class ChaseTest : public EveryProgram {
   protected:
     void SetUp() override {
         freshProgram(43200);
@@ -28,9 +33,10 @@ class ChaseTest : public ::testing::Test {
         createRingArrays();
     }
 };
+INSTANTIATE_TEST_SUITE_P(, ChaseTest, ::testing::ValuesIn(everyProgram()), programName);
 
 // With only the rings drawn, every step draws ringPoints lines and nothing else draws.
-TEST_F(ChaseTest, NumberOfStepsFollowsTheTracePoints) {
+TEST_P(ChaseTest, NumberOfStepsFollowsTheTracePoints) {
     const struct {
         float ringPoints, tracePoints;
         int steps;
@@ -47,7 +53,7 @@ TEST_F(ChaseTest, NumberOfStepsFollowsTheTracePoints) {
     }
 }
 
-TEST_F(ChaseTest, StepColoursCycleThroughOneToFourteenAndTheFinalRingIsTwelve) {
+TEST_P(ChaseTest, StepColoursCycleThroughOneToFourteenAndTheFinalRingIsTwelve) {
     state.showFinalRing = 0;
     for (int steps = 0; steps <= 30; ++steps) {
         setRing(3, float(3 * (steps + 1)));
@@ -63,7 +69,7 @@ TEST_F(ChaseTest, StepColoursCycleThroughOneToFourteenAndTheFinalRingIsTwelve) {
     EXPECT_EQ(state.drawColour, 12.0f);
 }
 
-TEST_F(ChaseTest, WithoutStepsTheFinalRingCoversTheStartRing) {
+TEST_P(ChaseTest, WithoutStepsTheFinalRingCoversTheStartRing) {
     setRing(100, 100);
     runChase();
     EXPECT_EQ(countPixels(8), 0);
@@ -97,7 +103,7 @@ std::vector<std::pair<double, double>> convexHull(std::vector<std::pair<double, 
     return hull;
 }
 
-TEST_F(ChaseTest, EveryPointOfEveryRingStaysInsideTheStartRingsHull) {
+TEST_P(ChaseTest, EveryPointOfEveryRingStaysInsideTheStartRingsHull) {
     for (int image = 0; image < 20; ++image) {
         state.retracePhase = 0;
         makeStartRing();
@@ -131,7 +137,7 @@ TEST_F(ChaseTest, EveryPointOfEveryRingStaysInsideTheStartRingsHull) {
     }
 }
 
-TEST_F(ChaseTest, AChaseStepRoundsTheExtendedResultOnceToSingle) {
+TEST_P(ChaseTest, AChaseStepRoundsTheExtendedResultOnceToSingle) {
     setRing(3, 1000);
     const float xs[] = {0, 100.1f, 333.3f, 0.7f}, ys[] = {0, 1.1f, 2.2f, 479.9f};
     for (int i = 1; i <= 3; ++i) {
@@ -146,7 +152,7 @@ TEST_F(ChaseTest, AChaseStepRoundsTheExtendedResultOnceToSingle) {
     EXPECT_EQ(state.ringY[2], float(a * ys[2] + (1 - a) * ys[3]));
 }
 
-TEST_F(ChaseTest, RetraceImagesComeInPairsOverThePictureBefore) {
+TEST_P(ChaseTest, RetraceImagesComeInPairsOverThePictureBefore) {
     setRing(10, 1000);
     runChase();  // an ordinary image
     const std::vector<float> firstStartX = state.startRingX;
@@ -191,7 +197,7 @@ TEST_F(ChaseTest, RetraceImagesComeInPairsOverThePictureBefore) {
     EXPECT_EQ(state.retracePhase, 0.0f);
 }
 
-TEST_F(ChaseTest, RetraceWithRingsOffStillShowsTheMovingRing) {
+TEST_P(ChaseTest, RetraceWithRingsOffStillShowsTheMovingRing) {
     setRing(10, 1000);
     state.showRings = 0;
     state.showChasePaths = 1;
@@ -204,7 +210,7 @@ TEST_F(ChaseTest, RetraceWithRingsOffStillShowsTheMovingRing) {
     EXPECT_EQ(virtual_machine::frameChanges() - before, std::uint64_t(99 * (3 * 10 + 10) + 10));
 }
 
-TEST_F(ChaseTest, AFractionalRingIsDrawnUpToItsWholePart) {
+TEST_P(ChaseTest, AFractionalRingIsDrawnUpToItsWholePart) {
     setRing(5.5f, 5.5f);  // no step
     ASSERT_EQ(state.ringX.size(), 7u);
     state.showFinalRing = 0;

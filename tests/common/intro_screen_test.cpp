@@ -16,21 +16,16 @@
 #include "services/keyboard.h"
 #include "texts/message_table.h"
 
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 
 using virtual_machine::pixel;
 
-const std::string escKey = "\x1b";
-const std::string f1Key = std::string("\0;", 2);
-const std::string f2Key = std::string("\0<", 2);
-
 constexpr double noon = 43200;
-
-#if defined(VELMORA_PROFILE_strict)
-const char* const editionTitle = "Velmora";
-#else
-const char* const editionTitle = "Velmora Zwierkorf";
-#endif
 
 struct Dot {
     int x, y, colour;
@@ -56,7 +51,7 @@ struct PlacedText {
 
 // Every text of the intro except the key prompt, where the edition's layout puts it.
 std::vector<PlacedText> introTexts() {
-    const MessageTable& t = messages();
+    const texts::MessageTable& t = textsUnderTest();
     std::vector<PlacedText> texts = {{6, 1, t.titleLine, 11}};
     for (int i = 0; i < 4; ++i)
         texts.push_back({8 + i, 1, t.descriptionLines[i], 3});
@@ -87,7 +82,7 @@ Screen expectedIntro(int promptColour) {
         renderText(screen, placed);
     for (const Dot& dot : expectedDots())
         screen[dot.y * 640 + dot.x] = std::uint8_t(dot.colour);
-    renderText(screen, {27, 28, messages().keyPrompt, promptColour});
+    renderText(screen, {27, 28, textsUnderTest().keyPrompt, promptColour});
     return screen;
 }
 
@@ -150,13 +145,15 @@ void expectHalfSeconds(double shownFor, int halfSeconds) {
 
 }  // namespace
 
-TEST(IntroScreen, PictureIsTextsAndDotsCellByCell) {
+TESTS_OF_EVERY_PROGRAM(IntroScreen);
+
+TEST_P(IntroScreen, PictureIsTextsAndDotsCellByCell) {
     ASSERT_EQ(runIntro({{"x", 0}}, 10).end, RunEnd::scriptEnded);
     const std::vector<std::string> cells = differingCells(expectedIntro(11));
     EXPECT_TRUE(cells.empty()) << cells.size() << " cells differ, the first at " << cells[0];
 }
 
-TEST(IntroScreen, DotsRunClockwiseInTheirColours) {
+TEST_P(IntroScreen, DotsRunClockwiseInTheirColours) {
     ASSERT_EQ(runIntro({{"x", 0}}, 10).end, RunEnd::scriptEnded);
     EXPECT_EQ(pixel(520, 240), 9) << "the dot at 360 degrees covers the first one";
     EXPECT_EQ(pixel(320, 440), 15);
@@ -167,13 +164,13 @@ TEST(IntroScreen, DotsRunClockwiseInTheirColours) {
     EXPECT_NE(pixel(235, 421), 9);
 }
 
-TEST(IntroScreen, RingCovers72PixelsUntilThePromptErasesTwo) {
+TEST_P(IntroScreen, RingCovers72PixelsUntilThePromptErasesTwo) {
     std::set<std::pair<int, int>> positions;
     for (const Dot& dot : expectedDots())
         positions.insert({dot.x, dot.y});
     ASSERT_EQ(positions.size(), 72u);
     const double shownAt = promptShownAt();
-    if (shownAt < 0.01) GTEST_SKIP() << "the opening tune does not hold the intro yet";
+    ASSERT_GT(shownAt, 0.01) << "the opening tune holds the intro";
     runIntro({}, shownAt / 2);
     ASSERT_FALSE(promptCellLit());
     Screen beforePrompt(640 * 480, 0);
@@ -187,7 +184,7 @@ TEST(IntroScreen, RingCovers72PixelsUntilThePromptErasesTwo) {
     EXPECT_EQ(pixel(235, 421), 9) << "the dot at 115 degrees";
 }
 
-TEST(IntroScreen, PromptBlinksInPlaceAndTheDotsStayErased) {
+TEST_P(IntroScreen, PromptBlinksInPlaceAndTheDotsStayErased) {
     const double shownAt = promptShownAt();
     // Each half second in the middle: colour 11 first, then 5 and 11 in turn.
     for (const auto& [after, colour] : {std::pair{0.25, 11}, {0.75, 5}, {1.25, 11}, {1.75, 5}}) {
@@ -198,7 +195,7 @@ TEST(IntroScreen, PromptBlinksInPlaceAndTheDotsStayErased) {
     }
 }
 
-TEST(IntroScreen, KeyEndsTheIntroAtTheEndOfAHalfSecondOfPrompt) {
+TEST_P(IntroScreen, KeyEndsTheIntroAtTheEndOfAHalfSecondOfPrompt) {
     const double shownAt = promptShownAt();
     // Typed before the intro, while it draws, and during the first and second half second.
     const struct {
@@ -214,7 +211,7 @@ TEST(IntroScreen, KeyEndsTheIntroAtTheEndOfAHalfSecondOfPrompt) {
     }
 }
 
-TEST(IntroScreen, HalfSecondAcrossMidnightEndsOnTime) {
+TEST_P(IntroScreen, HalfSecondAcrossMidnightEndsOnTime) {
     const double shownAt = promptShownAt();
     // Midnight falls in the middle of the prompt's second half second.
     const double timeOfDay = 86400 - shownAt - 0.75;
@@ -225,14 +222,14 @@ TEST(IntroScreen, HalfSecondAcrossMidnightEndsOnTime) {
     }
 }
 
-TEST(IntroScreen, TakesOnlyOneKey) {
-    runIntro({{"a", 0}, {"b", 0}, {f1Key, 0}}, 10);
+TEST_P(IntroScreen, TakesOnlyOneKey) {
+    runIntro({{"a", 0}, {"b", 0}, {std::string(keys::f1), 0}}, 10);
     EXPECT_EQ(keysWaiting(), 2);
     EXPECT_EQ(pollKey(), "b");
-    EXPECT_EQ(pollKey(), f1Key);
+    EXPECT_EQ(pollKey(), keys::f1);
 }
 
-TEST(IntroScreen, EscEndsTheProgramBeforeAnyImage) {
+TEST_P(IntroScreen, EscEndsTheProgramBeforeAnyImage) {
     const double shownAt = promptShownAt();
     const struct {
         double typedAt;
@@ -241,7 +238,7 @@ TEST(IntroScreen, EscEndsTheProgramBeforeAnyImage) {
     for (const auto& [typedAt, halfSeconds, promptColour] : cases) {
         SCOPED_TRACE(typedAt);
         freshProgram(noon);
-        virtual_machine::typeKey(escKey, typedAt);
+        virtual_machine::typeKey(std::string(keys::escape), typedAt);
         virtual_machine::endScriptAt(10);
         EXPECT_EQ(runProgram().end, RunEnd::programEnded);
         const std::vector<std::string> cells = differingCells(expectedIntro(promptColour));
@@ -250,14 +247,15 @@ TEST(IntroScreen, EscEndsTheProgramBeforeAnyImage) {
     }
 }
 
-TEST(IntroScreen, WindowTitleIsTheEditionsTitleLine) {
+TEST_P(IntroScreen, WindowTitleIsTheEditionsTitleLine) {
     freshProgram(noon);
-    virtual_machine::typeKey(escKey, 0);
+    virtual_machine::typeKey(std::string(keys::escape), 0);
     runProgram();
-    EXPECT_EQ(virtual_machine::windowTitle(), editionTitle);
+    const std::string_view title = textsUnderTest().titleLine;
+    EXPECT_EQ(virtual_machine::windowTitle(), title.substr(title.find_first_not_of(' ')));
 }
 
-TEST(IntroScreen, CommandKeysOnlyEndTheIntro) {
+TEST_P(IntroScreen, CommandKeysOnlyEndTheIntro) {
     // The first image, when the given key ended the intro.
     const double shownAt = promptShownAt();
     const auto firstImageAfter = [shownAt](const std::string& key) {
@@ -284,9 +282,9 @@ TEST(IntroScreen, CommandKeysOnlyEndTheIntro) {
     const std::string plainImage = firstImageAfter("x");
     EXPECT_GT(countPixels(12), 0) << "no final ring: the first image was not drawn";
     expectDefaults();
-    for (const std::string& key : {std::string(" "), std::string("\r"), f1Key, f2Key}) {
+    for (const std::string_view key : {keys::space, keys::enter, keys::f1, keys::f2}) {
         SCOPED_TRACE(key);
-        EXPECT_TRUE(firstImageAfter(key) == plainImage) << "the first image differs";
+        EXPECT_TRUE(firstImageAfter(std::string(key)) == plainImage) << "the first image differs";
         expectDefaults();
     }
 }

@@ -13,6 +13,11 @@
 #include "services/line_input.h"
 #include "services/screen.h"
 
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 
 const std::string fKeys[4] = {std::string("\0;", 2), std::string("\0<", 2), std::string("\0=", 2),
@@ -40,7 +45,9 @@ Flags afterKeys(const std::vector<int>& keys, std::size_t count) {
     return f;
 }
 
-TEST(KeyFlood, AThousandKeysDuringAnImageLeaveTheFifteenOldestInOrder) {
+TESTS_OF_EVERY_PROGRAM(KeyFlood);
+
+TEST_P(KeyFlood, AThousandKeysDuringAnImageLeaveTheFifteenOldestInOrder) {
     std::mt19937 random(7);
     std::vector<int> keys(1000);
     for (int& key : keys)
@@ -61,7 +68,7 @@ TEST(KeyFlood, AThousandKeysDuringAnImageLeaveTheFifteenOldestInOrder) {
     }
 }
 
-TEST(KeyFlood, KeysTypedAtAPromptAreEchoedInTheOrderTyped) {
+TEST_P(KeyFlood, KeysTypedAtAPromptAreEchoedInTheOrderTyped) {
     const std::string text = "0123456789.+-eE 98765,4321 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJ";
     const struct {
         const char* name;

@@ -10,6 +10,11 @@
 #include "program_runner.h"
 #include "services/screen.h"
 
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 
 constexpr double tickSeconds = 65536.0 / 1193182.0;
@@ -18,7 +23,9 @@ double ticksSince(double startSeconds) {
     return (virtual_machine::nowSeconds() - startSeconds) / tickSeconds;
 }
 
-TEST(Keyboard, AKeyTypedBeforeTheWaitDoesNotShortenIt) {
+TESTS_OF_EVERY_PROGRAM(Keyboard);
+
+TEST_P(Keyboard, AKeyTypedBeforeTheWaitDoesNotShortenIt) {
     freshProgram();
     virtual_machine::typeKey("x", 0);
     ASSERT_EQ(runRoutine([] { waitKeyOrTimeout(1); }).end, RunEnd::scriptEnded);
@@ -27,7 +34,7 @@ TEST(Keyboard, AKeyTypedBeforeTheWaitDoesNotShortenIt) {
     EXPECT_EQ(pollKey(), "x");
 }
 
-TEST(Keyboard, AKeyTypedDuringTheWaitEndsItAtOnceAndTheOlderKeyComesFirst) {
+TEST_P(Keyboard, AKeyTypedDuringTheWaitEndsItAtOnceAndTheOlderKeyComesFirst) {
     freshProgram();
     virtual_machine::typeKey("a", 0);
     virtual_machine::typeKey("b", 0.3);
@@ -39,7 +46,7 @@ TEST(Keyboard, AKeyTypedDuringTheWaitEndsItAtOnceAndTheOlderKeyComesFirst) {
     EXPECT_EQ(pollKey(), "");
 }
 
-TEST(Keyboard, AModifierAloneEndsAWaitWithoutLimitAndGivesNoString) {
+TEST_P(Keyboard, AModifierAloneEndsAWaitWithoutLimitAndGivesNoString) {
     freshProgram();
     virtual_machine::typeKey("", 42.0);
     runRoutine([] { waitKeyOrTimeout(0); });
@@ -47,7 +54,7 @@ TEST(Keyboard, AModifierAloneEndsAWaitWithoutLimitAndGivesNoString) {
     EXPECT_EQ(pollKey(), "");
 }
 
-TEST(Keyboard, AOneSecondWaitLastsSeventeenToEighteenTicksWhereverItStarts) {
+TEST_P(Keyboard, AOneSecondWaitLastsSeventeenToEighteenTicksWhereverItStarts) {
     for (const double phase : {0.0, 0.01, 0.5, 0.99}) {
         freshProgram();
         const std::uint64_t start = virtual_machine::cyclesFromSeconds((3 + phase) * tickSeconds);
@@ -64,7 +71,7 @@ TEST(Keyboard, AOneSecondWaitLastsSeventeenToEighteenTicksWhereverItStarts) {
     }
 }
 
-TEST(Keyboard, TheBufferKeepsTheFifteenOldestKeysInOrderAndDropsTheRest) {
+TEST_P(Keyboard, TheBufferKeepsTheFifteenOldestKeysInOrderAndDropsTheRest) {
     freshProgram();
     std::vector<std::string> typed;
     for (int i = 0; i < 20; ++i)
@@ -80,7 +87,7 @@ TEST(Keyboard, TheBufferKeepsTheFifteenOldestKeysInOrderAndDropsTheRest) {
     EXPECT_EQ(pollKey(), std::string("\0<", 2));
 }
 
-TEST(Keyboard, TheBreakKeyEndsTheProgramAtTheNextKeyboardCall) {
+TEST_P(Keyboard, TheBreakKeyEndsTheProgramAtTheNextKeyboardCall) {
     freshProgram();
     virtual_machine::pressBreak(0.5);
     const RunResult result = runRoutine([] {
@@ -90,11 +97,8 @@ TEST(Keyboard, TheBreakKeyEndsTheProgramAtTheNextKeyboardCall) {
     });
     EXPECT_EQ(result.end, RunEnd::programEnded);
     EXPECT_NEAR(virtual_machine::nowSeconds(), 0.5, 1e-6);
-#if defined(VELMORA_PROFILE_strict)
-    EXPECT_GT(countPixels(15), 0);  // "*Break*" at the cursor
-#else
-    EXPECT_EQ(countPixels(15), 0);
-#endif
+    // The strict profile prints "*Break*" at the cursor, the lenient one ends at once.
+    EXPECT_EQ(countPixels(15) > 0, strictProfileUnderTest());
 }
 
 }  // namespace

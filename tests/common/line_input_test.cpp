@@ -11,6 +11,11 @@
 #include "services/number_prompt.h"
 #include "services/screen.h"
 
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 
 const std::string f1("\0;", 2);
@@ -28,7 +33,7 @@ void typeInTurn(const std::vector<std::string>& keys, double from, double step =
         virtual_machine::typeKey(keys[i], from + step * double(i));
 }
 
-class LineInput : public ::testing::Test {
+class LineInput : public EveryProgram {
   protected:
     void SetUp() override {
         freshProgram();
@@ -56,8 +61,9 @@ class LineInput : public ::testing::Test {
         return true;
     }
 };
+INSTANTIATE_TEST_SUITE_P(, LineInput, ::testing::ValuesIn(everyProgram()), programName);
 
-TEST_F(LineInput, EchoesRightAfterThePromptInTheTextColourAndEndsOnTheNextRow) {
+TEST_P(LineInput, EchoesRightAfterThePromptInTheTextColourAndEndsOnTheNextRow) {
     setTextColour(14);
     float value = -1;
     ASSERT_TRUE(ask("Go: ", 3, 5, keysOf("42\r"), value));
@@ -68,7 +74,7 @@ TEST_F(LineInput, EchoesRightAfterThePromptInTheTextColourAndEndsOnTheNextRow) {
     EXPECT_EQ(textCursor().column, 1);
 }
 
-TEST_F(LineInput, BackspaceRemovesTheLastCharacterAndOtherKeysAreIgnored) {
+TEST_P(LineInput, BackspaceRemovesTheLastCharacterAndOtherKeysAreIgnored) {
     const struct {
         const char* name;
         std::vector<std::string> keys;
@@ -89,7 +95,7 @@ TEST_F(LineInput, BackspaceRemovesTheLastCharacterAndOtherKeysAreIgnored) {
     }
 }
 
-TEST_F(LineInput, TheCursorBlinksInTheCellOfTheNextCharacter) {
+TEST_P(LineInput, TheCursorBlinksInTheCellOfTheNextCharacter) {
     // "7" lands at 0.1 s in column 4; the cursor restarts there, on for 4 clock ticks
     // (0.2197 s), off for as long, and so on.
     const struct {
@@ -113,7 +119,7 @@ TEST_F(LineInput, TheCursorBlinksInTheCellOfTheNextCharacter) {
     }
 }
 
-TEST_F(LineInput, TakesAtMost255CharactersAndIgnoresTheKeysBeyond) {
+TEST_P(LineInput, TakesAtMost255CharactersAndIgnoresTheKeysBeyond) {
     std::vector<std::string> keys(254, "0");
     keys.push_back("1");
     keys.insert(keys.end(), 45, "9");
@@ -134,7 +140,7 @@ TEST_F(LineInput, TakesAtMost255CharactersAndIgnoresTheKeysBeyond) {
     EXPECT_EQ(textCursor().column, 1);
 }
 
-TEST_F(LineInput, BackspaceGoesBackAcrossARowAndAFullRowNeedsNoExtraLine) {
+TEST_P(LineInput, BackspaceGoesBackAcrossARowAndAFullRowNeedsNoExtraLine) {
     const std::string prompt = std::string(76, '-') + ": ";  // 78 characters
     const struct {
         std::vector<std::string> keys;
@@ -158,7 +164,7 @@ TEST_F(LineInput, BackspaceGoesBackAcrossARowAndAFullRowNeedsNoExtraLine) {
     }
 }
 
-TEST_F(LineInput, OnRow29TheRowsScrollAsPrintLineScrolls) {
+TEST_P(LineInput, OnRow29TheRowsScrollAsPrintLineScrolls) {
     locate(10, 1);
     printText("marker");
     float value = -1;
@@ -171,7 +177,7 @@ TEST_F(LineInput, OnRow29TheRowsScrollAsPrintLineScrolls) {
     EXPECT_EQ(textCursor().column, 1);
 }
 
-TEST_F(LineInput, AnAnswerThatWrapsOnRow29ScrollsAndTheCursorFollows) {
+TEST_P(LineInput, AnAnswerThatWrapsOnRow29ScrollsAndTheCursorFollows) {
     const std::string prompt = std::string(73, 'p') + ": ";  // 75 characters
     // Stopped after "12345" filled row 29: the window has scrolled and the cursor waits at
     // column 1 of row 29.

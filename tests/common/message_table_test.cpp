@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "chase/parameters.h"
+
 namespace {
 
 // The 18 texts of a table in the order of the role list below.
-std::vector<std::string_view> textsByRole(const MessageTable& table) {
+std::vector<std::string_view> textsByRole(const texts::MessageTable& table) {
     std::vector<std::string_view> texts = {table.titleLine};
     texts.insert(texts.end(), std::begin(table.descriptionLines), std::end(table.descriptionLines));
     texts.insert(texts.end(), std::begin(table.keyLines), std::end(table.keyLines));
@@ -59,9 +63,9 @@ int leadingSpaces(std::string_view text) {
 TEST(MessageTable, EveryTextOfBothEditionsAsTheTablesStateIt) {
     const struct {
         const char* name;
-        const MessageTable& table;
+        const texts::MessageTable& table;
         bool english;
-    } editions[] = {{"English", englishMessages, true}, {"Dutch", dutchMessages, false}};
+    } editions[] = {{"English", texts::english, true}, {"Dutch", texts::dutch, false}};
     for (const auto& edition : editions) {
         const std::vector<std::string_view> texts = textsByRole(edition.table);
         ASSERT_EQ(texts.size(), std::size(roles));
@@ -88,7 +92,7 @@ TEST(MessageTable, EveryTextOfBothEditionsAsTheTablesStateIt) {
 }
 
 TEST(MessageTable, PaddingThatIsEasyToLose) {
-    for (const MessageTable* table : {&englishMessages, &dutchMessages}) {
+    for (const texts::MessageTable* table : {&texts::english, &texts::dutch}) {
         SCOPED_TRACE(table->titleLine);
         // The key names are padded so that every "=" stands in the same column.
         for (const std::string_view line : table->keyLines)
@@ -99,18 +103,55 @@ TEST(MessageTable, PaddingThatIsEasyToLose) {
         EXPECT_TRUE(table->tracePointsPrompt.ends_with("): "));
         EXPECT_TRUE(table->alphaPrompt.ends_with(") : "));
     }
-    EXPECT_NE(dutchMessages.alphaPrompt.find("alfa  ("), std::string_view::npos);
+    EXPECT_NE(texts::dutch.alphaPrompt.find("alfa  ("), std::string_view::npos);
 }
 
 TEST(MessageTable, CreditsAndTheEscLineAreTheSameInBothEditions) {
-    EXPECT_EQ(englishMessages.creditsLine, dutchMessages.creditsLine);
-    EXPECT_EQ(englishMessages.keyLines[0], dutchMessages.keyLines[0]);
+    EXPECT_EQ(texts::english.creditsLine, texts::dutch.creditsLine);
+    EXPECT_EQ(texts::english.keyLines[0], texts::dutch.keyLines[0]);
 }
 
-TEST(MessageTable, ProgramHoldsItsOwnEdition) {
-#if defined(VELMORA_PROFILE_strict)
-    EXPECT_EQ(&messages(), &englishMessages);
-#else
-    EXPECT_EQ(&messages(), &dutchMessages);
-#endif
+std::string figure(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
+}
+
+// The figure stands in the text as a number of its own, after the given offset.
+std::size_t findFigure(std::string_view text, float value, std::size_t from) {
+    const std::string wanted = figure(value);
+    for (std::size_t at = text.find(wanted, from); at != std::string_view::npos;
+         at = text.find(wanted, at + 1)) {
+        const std::size_t end = at + wanted.size();
+        const bool digitBefore = at > 0 && std::isdigit(static_cast<unsigned char>(text[at - 1]));
+        const bool digitAfter =
+            end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]));
+        if (!digitBefore && !digitAfter) return at;
+    }
+    return std::string_view::npos;
+}
+
+// The intro's defaults line and the prompts name the defaults and ranges the program uses.
+TEST(MessageTable, TheDefaultsLineAndThePromptsNameTheParameterRules) {
+    const chase::ParameterRule* rules[] = {&chase::ringPointsRule, &chase::tracePointsRule,
+                                           &chase::alphaRule};
+    for (const texts::MessageTable* table : {&texts::english, &texts::dutch}) {
+        std::size_t at = 0;
+        for (const chase::ParameterRule* rule : rules) {
+            at = findFigure(table->defaultsLine, rule->defaultValue, at);
+            ASSERT_NE(at, std::string_view::npos)
+                << figure(rule->defaultValue) << " in " << table->defaultsLine;
+        }
+        const std::string_view prompts[] = {table->ringPointsPrompt, table->tracePointsPrompt,
+                                            table->alphaPrompt};
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t low = findFigure(prompts[i], rules[i]->lowest, 0);
+            const std::size_t high = findFigure(prompts[i], rules[i]->highest, low);
+            const std::size_t fallback =
+                prompts[i].find("Default=" + figure(rules[i]->defaultValue));
+            EXPECT_NE(low, std::string_view::npos) << prompts[i];
+            EXPECT_NE(high, std::string_view::npos) << prompts[i];
+            EXPECT_NE(fallback, std::string_view::npos) << prompts[i];
+        }
+    }
 }

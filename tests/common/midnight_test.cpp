@@ -7,6 +7,7 @@
 
 #include "chase/chase.h"
 #include "chase/program_state.h"
+#include "chase/tunes.h"
 #include "platform/machine.h"
 #include "program_runner.h"
 #include "services/clock_random.h"
@@ -15,13 +16,17 @@
 #include "services/screen.h"
 #include "services/tone_player.h"
 
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 
-#if defined(VELMORA_PROFILE_strict)
-constexpr double clockStep = 0.01;  // the time of day in hundredths
-#else
-constexpr double clockStep = 65536.0 / 1193180.0;  // in clock ticks
-#endif
+// The time of day moves in hundredths (strict) or in clock ticks as the lenient clock reckons them.
+double clockStep() {
+    return perProfile(0.01, double(machine::cyclesPerClockTick) / machine::nominalTimerHz);
+}
 
 constexpr double noon = 43200;
 // Midnight falls this long after the wait begins: at its start, inside it, near its end.
@@ -41,18 +46,20 @@ double secondsOf(const std::function<void()>& wait, double timeOfDay) {
     return took;
 }
 
-TEST(Midnight, WaitsCountedInTicksLastExactlyAsLongAsAtNoon) {
+TESTS_OF_EVERY_PROGRAM(Midnight);
+
+TEST_P(Midnight, WaitsCountedInTicksLastExactlyAsLongAsAtNoon) {
     const struct {
         const char* name;
         std::function<void()> wait;
     } waits[] = {
         {"the pause after an image", [] { waitKeyOrTimeout(1); }},
         {"the opening tune holding the intro", [] { playNotes("l21o3cc+dd+ee-dd-c"); }},
-        {"the beep", [] { playNotes(beepNotes); }},
+        {"the beep", [] { playNotes(beepTune); }},
         {"two beeps in a row",
          [] {
-             playNotes(beepNotes);
-             playNotes(beepNotes);
+             playNotes(beepTune);
+             playNotes(beepTune);
          }},
     };
     for (const auto& w : waits) {
@@ -63,19 +70,19 @@ TEST(Midnight, WaitsCountedInTicksLastExactlyAsLongAsAtNoon) {
     }
 }
 
-TEST(Midnight, TheHalfSecondOnTheTimeOfDayEndsOnTimeAcrossMidnight) {
+TEST_P(Midnight, TheHalfSecondOnTheTimeOfDayEndsOnTimeAcrossMidnight) {
     const auto halfSecond = [] { sleepUntilElapsed(secondsSinceMidnight(), 0.5f); };
     for (const double before : beforeMidnight) {
         const double took = secondsOf(halfSecond, 86400 - before);
         // The readings move in steps, and near 86400 a single holds them to 1/128 s: the wait
         // ends within one step of half a second.
-        constexpr double step = clockStep + 1.0 / 128;
+        const double step = clockStep() + 1.0 / 128;
         EXPECT_GE(took, 0.5 - step) << before;
         EXPECT_LE(took, 0.5 + step) << before;
     }
 }
 
-TEST(Midnight, ImagesAndTheirBeepsGoOnAcrossMidnight) {
+TEST_P(Midnight, ImagesAndTheirBeepsGoOnAcrossMidnight) {
     // The wait on, a modifier pressed every half second from 2 s before midnight to 2 s after:
     // each press ends a pause, so every image gets its beep and the next image follows.
     freshProgram(86398);

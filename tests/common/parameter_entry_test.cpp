@@ -24,6 +24,11 @@
 
 // Live blocks and bytes from operator new, for the thousand entries below. Each block carries
 // its size in front of it.
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 std::atomic<long> liveBlocks{0};
 std::atomic<long> liveBytes{0};
@@ -67,11 +72,10 @@ void operator delete[](void* pointer, std::size_t) noexcept {
 
 namespace {
 
-#if defined(VELMORA_PROFILE_strict)
-constexpr double beepHz = 1175;  // D of octave 4
-#else
-constexpr double beepHz = 1193180.0 / 1004;  // divisor 1004, 1188.4 Hz
-#endif
+// D of octave 4: 1175 Hz as the divisor 1015 gives it, or the lenient divisor 1004, 1188.4 Hz.
+double beepHz() {
+    return perProfile(1175.0, double(machine::nominalTimerHz) / 1004);
+}
 
 const std::string enterKey = "\r";
 
@@ -99,7 +103,7 @@ void typeAnswers(const std::vector<std::string>& answers) {
 std::vector<double> beepStarts() {
     std::vector<double> starts;
     for (const auto& change : virtual_machine::toneLog())
-        if (std::fabs(change.frequencyHz - beepHz) < beepHz * 0.003)
+        if (std::fabs(change.frequencyHz - beepHz()) < beepHz() * 0.003)
             starts.push_back(double(change.playerTick * machine::cyclesPerPlayerTick) /
                              double(machine::timerHz));
     return starts;
@@ -125,7 +129,9 @@ bool enter(const std::vector<std::string>& answers, double stopAt = 0) {
     return returned;
 }
 
-TEST(EnterParameters, DefaultsRangesAndRounding) {
+TESTS_OF_EVERY_PROGRAM(EnterParameters);
+
+TEST_P(EnterParameters, DefaultsRangesAndRounding) {
     const struct {
         const char* name;
         std::vector<std::string> answers;  // ring points, trace points, alpha, with retries
@@ -180,7 +186,7 @@ TEST(EnterParameters, DefaultsRangesAndRounding) {
     }
 }
 
-TEST(EnterParameters, BeepsBeforeEveryRingPromptAndAfterEveryRefusedAnswerOnly) {
+TEST_P(EnterParameters, BeepsBeforeEveryRingPromptAndAfterEveryRefusedAnswerOnly) {
     // Answers at 1, 2, ... s: ring 2 (refused), 5; trace 50 (refused), 500; alpha 2 (refused), 0.5.
     ASSERT_TRUE(enter({"2", "5", "50", "500", "2", "0.5"}));
     const std::vector<double> expected = {0, 1, 3, 5};
@@ -192,8 +198,8 @@ TEST(EnterParameters, BeepsBeforeEveryRingPromptAndAfterEveryRefusedAnswerOnly) 
     }
 }
 
-TEST(EnterParameters, ARefusedRingPointsAnswerClearsTheScreenAndAsksAgainAtRow1) {
-    const MessageTable& texts = messages();
+TEST_P(EnterParameters, ARefusedRingPointsAnswerClearsTheScreenAndAsksAgainAtRow1) {
+    const texts::MessageTable& texts = textsUnderTest();
     EXPECT_FALSE(enter({"2.9"}, 1.2));
     EXPECT_EQ(rowText(1), waiting(texts.ringPointsPrompt));
     EXPECT_EQ(rowColour(1), 15);
@@ -201,8 +207,8 @@ TEST(EnterParameters, ARefusedRingPointsAnswerClearsTheScreenAndAsksAgainAtRow1)
     EXPECT_EQ(rowText(2), "");
 }
 
-TEST(EnterParameters, RefusedTraceAndAlphaAnswersAskAgainOnTheNextRow) {
-    const MessageTable& texts = messages();
+TEST_P(EnterParameters, RefusedTraceAndAlphaAnswersAskAgainOnTheNextRow) {
+    const texts::MessageTable& texts = textsUnderTest();
     EXPECT_FALSE(enter({"5", "99.9", "10001", "500", "1"}, 5.2));
     const std::vector<std::string> rows = {
         shown(texts.ringPointsPrompt, "5"),      shown(texts.tracePointsPrompt, "99.9"),
@@ -214,33 +220,33 @@ TEST(EnterParameters, RefusedTraceAndAlphaAnswersAskAgainOnTheNextRow) {
     EXPECT_EQ(state.tracePoints, 500);
 }
 
-TEST(EnterParameters, TextThatIsNotANumberIsHandledByThePromptWithoutABeep) {
-    const MessageTable& texts = messages();
+TEST_P(EnterParameters, TextThatIsNotANumberIsHandledByThePromptWithoutABeep) {
+    const texts::MessageTable& texts = textsUnderTest();
     EXPECT_FALSE(enter({"5", "abc"}, 2.2));
-#if defined(VELMORA_PROFILE_strict)
-    const std::vector<std::string> rows = {
+    const std::vector<std::string> strictRows = {
         shown(texts.ringPointsPrompt, "5"),
         shown(texts.tracePointsPrompt, "abc"),
         "",
         "Redo from start",
         waiting(texts.tracePointsPrompt),
     };
-#else
     // Letters alone count as 0: the default is taken and alpha is asked next.
-    const std::vector<std::string> rows = {
+    const std::vector<std::string> lenientRows = {
         shown(texts.ringPointsPrompt, "5"),
         shown(texts.tracePointsPrompt, "abc"),
         waiting(texts.alphaPrompt),
     };
-    EXPECT_EQ(state.tracePoints, 1000);
-#endif
+    const std::vector<std::string>& rows = perProfile(strictRows, lenientRows);
+    if (!strictProfileUnderTest()) {
+        EXPECT_EQ(state.tracePoints, 1000);
+    }
     for (std::size_t r = 0; r < rows.size(); ++r)
         EXPECT_EQ(rowText(int(r) + 1), rows[r]) << "row " << r + 1;
     EXPECT_EQ(rowText(int(rows.size()) + 1), "");
     EXPECT_EQ(beepStarts().size(), 1u) << "only the first prompt's";
 }
 
-TEST(EnterParameters, TheNextImageStartsANewRingEvenWhenRetracing) {
+TEST_P(EnterParameters, TheNextImageStartsANewRingEvenWhenRetracing) {
     freshProgram();
     typeAnswers({"3", "", ""});
     virtual_machine::endScriptAt(10);
@@ -261,7 +267,7 @@ TEST(EnterParameters, TheNextImageStartsANewRingEvenWhenRetracing) {
     EXPECT_GT(countPixels(12), 0) << "the final ring";
 }
 
-TEST(EnterParameters, EnterInTheImageLoopTakesTheAnswersForTheNextImages) {
+TEST_P(EnterParameters, EnterInTheImageLoopTakesTheAnswersForTheNextImages) {
     freshProgram();
     // The first image is drawn at once; ENTER ends its pause.
     virtual_machine::typeKey(enterKey, 0.5);
@@ -339,7 +345,7 @@ Footprint footprintOf(int passes) {
     return footprint;
 }
 
-TEST(EnterParameters, AThousandEntriesInARowKeepTheMemoryAndTheCallDepth) {
+TEST_P(EnterParameters, AThousandEntriesInARowKeepTheMemoryAndTheCallDepth) {
     footprintOf(3);  // first-use allocations of the services and the test machine
     const Footprint ten = footprintOf(10);
     const Footprint thousand = footprintOf(1000);

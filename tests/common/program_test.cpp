@@ -10,6 +10,11 @@
 #include "services/keyboard.h"
 #include "services/screen.h"
 
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 
 const std::string f1("\0;", 2), f2("\0<", 2), f3("\0=", 2), f4("\0>", 2), up("\0H", 2);
@@ -27,7 +32,9 @@ std::ostream& operator<<(std::ostream& out, const Flags& f) {
                << f.retraceRing << f.waitAfterImage;
 }
 
-TEST(HandleKey, EveryCommandKeyChangesItsFlagAndNothingElse) {
+TESTS_OF_EVERY_PROGRAM(HandleKey);
+
+TEST_P(HandleKey, EveryCommandKeyChangesItsFlagAndNothingElse) {
     const Flags defaults{1, 1, 0, 1, 0, 0};
     const struct {
         const char* name;
@@ -57,13 +64,13 @@ TEST(HandleKey, EveryCommandKeyChangesItsFlagAndNothingElse) {
     }
 }
 
-TEST(HandleKey, EscEndsTheProgram) {
+TEST_P(HandleKey, EscEndsTheProgram) {
     freshProgram();
     startDefaults();
     EXPECT_EQ(runRoutine([] { handleKey("\x1b"); }).end, RunEnd::programEnded);
 }
 
-TEST(HandleKey, F2NeverLeavesRingsAndPathsBothOnOrBothOff) {
+TEST_P(HandleKey, F2NeverLeavesRingsAndPathsBothOnOrBothOff) {
     freshProgram();
     startDefaults();
     for (int i = 0; i < 101; ++i) {
@@ -76,7 +83,9 @@ TEST(HandleKey, F2NeverLeavesRingsAndPathsBothOnOrBothOff) {
 // Images take no virtual time, the pause with the wait off lasts 17 to 18 ticks.
 constexpr double pauseSeconds = 18 * 65536.0 / 1193182.0;
 
-TEST(ImageLoop, KeysTypedDuringAnImageActAfterItOnePerTimedPause) {
+TESTS_OF_EVERY_PROGRAM(ImageLoop);
+
+TEST_P(ImageLoop, KeysTypedDuringAnImageActAfterItOnePerTimedPause) {
     freshProgram();
     virtual_machine::typeKeys({f1, f3}, 0);  // typed while the first image is drawn
     virtual_machine::endScriptAt(0.5 * pauseSeconds);
@@ -97,7 +106,7 @@ TEST(ImageLoop, KeysTypedDuringAnImageActAfterItOnePerTimedPause) {
     EXPECT_GT(countPixels(12), 0);
 }
 
-TEST(ImageLoop, AKeyTypedBeforeThePauseDoesNotShortenIt) {
+TEST_P(ImageLoop, AKeyTypedBeforeThePauseDoesNotShortenIt) {
     freshProgram();
     virtual_machine::typeKey(f1, 0);
     // Had the early key ended the pause, F1 would have been handled long before this.
@@ -107,7 +116,7 @@ TEST(ImageLoop, AKeyTypedBeforeThePauseDoesNotShortenIt) {
     EXPECT_EQ(keysWaiting(), 1);
 }
 
-TEST(ImageLoop, WithTheWaitOnAPausePlaysTheBeepWaitsForAKeyAndReadsTwoKeys) {
+TEST_P(ImageLoop, WithTheWaitOnAPausePlaysTheBeepWaitsForAKeyAndReadsTwoKeys) {
     freshProgram();
     // SPACE turns the wait on after the first image; later keys are typed during the waits.
     virtual_machine::typeKeys({" ", f1, f3, f4}, 0);
@@ -124,7 +133,7 @@ TEST(ImageLoop, WithTheWaitOnAPausePlaysTheBeepWaitsForAKeyAndReadsTwoKeys) {
     EXPECT_EQ(keysWaiting(), 1);
 }
 
-TEST(ImageLoop, WithTheWaitOnAKeyWithoutStringStartsTheNextImage) {
+TEST_P(ImageLoop, WithTheWaitOnAKeyWithoutStringStartsTheNextImage) {
     freshProgram();
     virtual_machine::typeKey("a", 0);
     virtual_machine::typeKey("", 3.0);
@@ -136,7 +145,7 @@ TEST(ImageLoop, WithTheWaitOnAKeyWithoutStringStartsTheNextImage) {
     EXPECT_EQ(state.waitAfterImage, 1.0f);
 }
 
-TEST(ImageLoop, EscAfterAnImageEndsTheProgramAtTheEndOfThePause) {
+TEST_P(ImageLoop, EscAfterAnImageEndsTheProgramAtTheEndOfThePause) {
     freshProgram();
     virtual_machine::typeKey("\x1b", 0);
     EXPECT_EQ(runImageLoop().end, RunEnd::programEnded);
@@ -145,7 +154,7 @@ TEST(ImageLoop, EscAfterAnImageEndsTheProgramAtTheEndOfThePause) {
     EXPECT_GT(countPixels(12), 0);  // the image stays as it was
 }
 
-TEST(ImageLoop, EveryImageReseedsFromTheTimeOfDay) {
+TEST_P(ImageLoop, EveryImageReseedsFromTheTimeOfDay) {
     // Two runs started at the same time of day draw the same first image; another time, another.
     std::string first, again, later;
     const std::pair<std::string*, double> runs[] = {

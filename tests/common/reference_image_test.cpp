@@ -14,16 +14,20 @@
 #include "services/clock_random.h"
 #include "services/screen.h"
 
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 
-#if defined(VELMORA_PROFILE_strict)
-const char* const profile = "strict";
-#else
-const char* const profile = "lenient";
-#endif
+// The reference data are named by profile: the edition plays no part in an image.
+std::string profileName() {
+    return std::string(programUnderTest().parts.profile->name);
+}
 
 std::string readReferenceScreen() {
-    std::ifstream file(std::string(VELMORA_TEST_DATA) + "/chase-noon-" + profile + ".pgm",
+    std::ifstream file(std::string(VELMORA_TEST_DATA) + "/chase-noon-" + profileName() + ".pgm",
                        std::ios::binary);
     std::string magic;
     int width = 0, height = 0, maximum = 0;
@@ -44,7 +48,7 @@ std::vector<float> readReferenceRing(const std::string& which) {
     std::string line;
     bool inProfile = false;
     while (std::getline(file, line)) {
-        if (line.rfind("## ", 0) == 0) inProfile = line == std::string("## ") + profile;
+        if (line.rfind("## ", 0) == 0) inProfile = line == "## " + profileName();
         if (!inProfile || line.rfind(which + ":", 0) != 0) continue;
         std::vector<float> values;
         for (char& c : line)
@@ -72,7 +76,9 @@ void runFirstImageAtNoon() {
 
 }  // namespace
 
-TEST(ReferenceImage, NoonRingsMatchExactly) {
+TESTS_OF_EVERY_PROGRAM(ReferenceImage);
+
+TEST_P(ReferenceImage, NoonRingsMatchExactly) {
     runFirstImageAtNoon();
     const std::vector<float> start = readReferenceRing("start ring");
     const std::vector<float> final = readReferenceRing("final ring");
@@ -86,7 +92,7 @@ TEST(ReferenceImage, NoonRingsMatchExactly) {
     }
 }
 
-TEST(ReferenceImage, NoonScreenMatchesPixelForPixel) {
+TEST_P(ReferenceImage, NoonScreenMatchesPixelForPixel) {
     runFirstImageAtNoon();
     const std::string expected = readReferenceScreen();
     const std::string actual = screenSnapshot();

@@ -10,6 +10,11 @@
 #include "program_runner.h"
 #include "services/font.h"
 
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
@@ -22,13 +27,14 @@ Pixels pixelsOfColour(int colour) {
     return found;
 }
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public EveryProgram {
   protected:
     void SetUp() override {
         freshProgram();
         openScreen();
     }
 };
+INSTANTIATE_TEST_SUITE_P(, ScreenTest, ::testing::ValuesIn(everyProgram()), programName);
 
 struct PointCase {
     float x, y;
@@ -36,7 +42,7 @@ struct PointCase {
     int pixelX, pixelY;
 };
 
-TEST_F(ScreenTest, PointsRoundHalvesToEvenAndSkipOffScreen) {
+TEST_P(ScreenTest, PointsRoundHalvesToEvenAndSkipOffScreen) {
     const PointCase cases[] = {
         {639.5f, 479.4f, false, 0, 0},    {639.4f, 479.5f, false, 0, 0},
         {638.5f, 478.5f, true, 638, 478}, {320.5f, 10.0f, true, 320, 10},
@@ -67,7 +73,7 @@ Pixels row(int y, int fromX, int toX) {
     return p;
 }
 
-TEST_F(ScreenTest, LinesFollowTheMajorAxisRuleFromEitherEnd) {
+TEST_P(ScreenTest, LinesFollowTheMajorAxisRuleFromEitherEnd) {
     const std::vector<LineCase> cases = {
         {"shallow",
          0,
@@ -100,7 +106,7 @@ TEST_F(ScreenTest, LinesFollowTheMajorAxisRuleFromEitherEnd) {
     }
 }
 
-TEST_F(ScreenTest, RedrawingALineInColourZeroFromEitherEndLeavesNoTrace) {
+TEST_P(ScreenTest, RedrawingALineInColourZeroFromEitherEndLeavesNoTrace) {
     const float lines[][4] = {{0, 0, 8, 1},
                               {13.7f, 400.2f, 611.5f, 3.5f},
                               {300, 10, 301, 470},
@@ -121,7 +127,7 @@ TEST_F(ScreenTest, RedrawingALineInColourZeroFromEitherEndLeavesNoTrace) {
     }
 }
 
-TEST_F(ScreenTest, ClippedLineEndsOnTheEdgeWithItsOtherCoordinateRounded) {
+TEST_P(ScreenTest, ClippedLineEndsOnTheEdgeWithItsOtherCoordinateRounded) {
     // From (600, 300) towards (680, 321): at x = 639 the line is at y = 310.2375.
     drawLine(600, 300, 680, 321, 3);
     const Pixels set = pixelsOfColour(3);
@@ -132,7 +138,7 @@ TEST_F(ScreenTest, ClippedLineEndsOnTheEdgeWithItsOtherCoordinateRounded) {
         EXPECT_LE(x, 639);
 }
 
-TEST_F(ScreenTest, AGlyphRewritesItsWholeCell) {
+TEST_P(ScreenTest, AGlyphRewritesItsWholeCell) {
     for (int y = 16; y < 32; ++y)
         drawLine(8, float(y), 15, float(y), 4);  // row 2, column 2
     setTextColour(14);
@@ -151,7 +157,7 @@ TEST_F(ScreenTest, AGlyphRewritesItsWholeCell) {
     EXPECT_EQ(textCursor().column, 1);
 }
 
-TEST_F(ScreenTest, PrintingOnRow29ScrollsRowsOneTo29AndLeavesRow30) {
+TEST_P(ScreenTest, PrintingOnRow29ScrollsRowsOneTo29AndLeavesRow30) {
     plotPoint(5, 3, 6);       // in row 1: scrolls away
     plotPoint(5, 16 + 3, 6);  // in row 2: moves to row 1
     plotPoint(5, 470, 6);     // in row 30: stays
@@ -174,7 +180,7 @@ TEST_F(ScreenTest, PrintingOnRow29ScrollsRowsOneTo29AndLeavesRow30) {
     EXPECT_EQ(inRow29, 0);
 }
 
-TEST_F(ScreenTest, ClearScreenBlanksEverythingAndHomesTheCursorButKeepsTheColour) {
+TEST_P(ScreenTest, ClearScreenBlanksEverythingAndHomesTheCursorButKeepsTheColour) {
     setTextColour(9);
     locate(10, 10);
     printText("abc");
@@ -186,7 +192,9 @@ TEST_F(ScreenTest, ClearScreenBlanksEverythingAndHomesTheCursorButKeepsTheColour
     EXPECT_EQ(textColour(), 9);
 }
 
-TEST(ScreenErrors, CallsOutsideTheirRangeStopTheProgramNamingTheCall) {
+TESTS_OF_EVERY_PROGRAM(ScreenErrors);
+
+TEST_P(ScreenErrors, CallsOutsideTheirRangeStopTheProgramNamingTheCall) {
     struct Case {
         const char* call;
         void (*run)();
@@ -209,7 +217,9 @@ TEST(ScreenErrors, CallsOutsideTheirRangeStopTheProgramNamingTheCall) {
     }
 }
 
-TEST(FontReader, ReadsBothPsfVersionsWithTheirUnicodeTables) {
+TESTS_OF_EVERY_PROGRAM(FontReader);
+
+TEST_P(FontReader, ReadsBothPsfVersionsWithTheirUnicodeTables) {
     // PSF1: 256 glyphs of 16 rows, with a table mapping U+0041 and U+00C0 to glyph 1.
     std::vector<std::uint8_t> psf1 = {0x36, 0x04, 0x02, 16};
     psf1.resize(4 + 256 * 16, 0);
@@ -259,7 +269,7 @@ TEST(FontReader, ReadsBothPsfVersionsWithTheirUnicodeTables) {
         }
 }
 
-TEST(FontReader, TheEmbeddedFontGivesDistinctGlyphsForPrintableAscii) {
+TEST_P(FontReader, TheEmbeddedFontGivesDistinctGlyphsForPrintableAscii) {
     std::set<std::vector<std::uint8_t>> shapes;
     for (int c = 0x21; c < 0x7F; ++c) {
         const std::uint8_t* glyph = glyphFor(static_cast<unsigned char>(c));

@@ -13,23 +13,23 @@ inline constexpr char textCursorMark = '\x7f';
 // The printable character drawn in the cell, textCursorMark for the text cursor, or '?' when
 // the cell holds anything else. The ink's colour goes to *colour (0 for a blank cell).
 inline char cellCharacter(int row, int column, int* colour = nullptr) {
-    const int left = (column - 1) * cellWidth, top = (row - 1) * cellHeight;
-    const int barColour = virtual_machine::pixel(left, top + cellHeight - 1);
+    const int left = (column - 1) * console::cellWidth, top = (row - 1) * console::cellHeight;
+    const int barColour = virtual_machine::pixel(left, top + console::cellHeight - 1);
     bool isBar = barColour != 0;
-    for (int y = 0; y < cellHeight && isBar; ++y)
-        for (int x = 0; x < cellWidth && isBar; ++x)
-            isBar =
-                virtual_machine::pixel(left + x, top + y) == (y >= cellHeight - 2 ? barColour : 0);
+    for (int y = 0; y < console::cellHeight && isBar; ++y)
+        for (int x = 0; x < console::cellWidth && isBar; ++x)
+            isBar = virtual_machine::pixel(left + x, top + y) ==
+                    (y >= console::cellHeight - 2 ? barColour : 0);
     if (isBar) {
         if (colour != nullptr) *colour = barColour;
         return textCursorMark;
     }
     for (int c = ' '; c <= '~'; ++c) {
-        const std::uint8_t* glyph = glyphFor(static_cast<unsigned char>(c));
+        const std::uint8_t* glyph = console::glyphFor(static_cast<unsigned char>(c));
         int ink = 0;
         bool fits = true;
-        for (int y = 0; y < cellHeight && fits; ++y)
-            for (int x = 0; x < cellWidth && fits; ++x) {
+        for (int y = 0; y < console::cellHeight && fits; ++y)
+            for (int x = 0; x < console::cellWidth && fits; ++x) {
                 const int pixel = virtual_machine::pixel(left + x, top + y);
                 if ((glyph[y] & (0x80 >> x)) == 0)
                     fits = pixel == 0;
@@ -49,7 +49,7 @@ inline char cellCharacter(int row, int column, int* colour = nullptr) {
 // The characters of a text row, without its trailing blanks.
 inline std::string rowText(int row) {
     std::string text;
-    for (int column = 1; column <= textColumns; ++column)
+    for (int column = 1; column <= console::textColumns; ++column)
         text += cellCharacter(row, column);
     return text.erase(text.find_last_not_of(' ') + 1);
 }
@@ -57,7 +57,7 @@ inline std::string rowText(int row) {
 // The one colour of a row's ink; 0 for a blank row, -1 for a row in more than one colour.
 inline int rowColour(int row) {
     int found = 0;
-    for (int column = 1; column <= textColumns; ++column) {
+    for (int column = 1; column <= console::textColumns; ++column) {
         int colour = 0;
         if (cellCharacter(row, column, &colour) == '?') return -1;
         if (colour == 0) continue;

@@ -24,6 +24,11 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
+
 namespace {
 
 const std::string f1("\0;", 2), f2("\0<", 2), f3("\0=", 2), f4("\0>", 2);
@@ -137,7 +142,9 @@ struct FlagScript {
     }
 };
 
-TEST(Soak, TenThousandImagesInEveryCombinationOfTheFlagsKeepHeapStackAndQueueFlat) {
+TESTS_OF_EVERY_PROGRAM(Soak);
+
+TEST_P(Soak, TenThousandImagesInEveryCombinationOfTheFlagsKeepHeapStackAndQueueFlat) {
     // One run of the image loop for the first 400 images, which go through every combination,
     // and one for the other 9600: a call depth that grew with the images would show.
     constexpr int segments[] = {400, 9600};
@@ -198,12 +205,6 @@ const struct {
     {"e5", 0},      {"1e99", 3.40282347e38f},  // beyond single precision
 };
 
-#if defined(VELMORA_PROFILE_strict)
-constexpr bool strictProfile = true;
-#else
-constexpr bool strictProfile = false;
-#endif
-
 struct Prompt {
     bool (*accepts)(float);
     float fallback;                        // what an answer of 0 stands for
@@ -245,7 +246,7 @@ float answer(const Prompt& prompt, std::mt19937& random, double& at) {
                 const auto& line = notNumbers[random() % std::size(notNumbers)];
                 text = line.text;
                 value = line.lenientValue;
-                refused = strictProfile;
+                refused = strictProfileUnderTest();
                 break;
             }
             default:
@@ -282,7 +283,7 @@ bool holds(const Parameters& p) {
            state.alpha == p.alpha && state.ringX.size() == std::size_t(p.ringPoints) + 1;
 }
 
-TEST(Soak, AThousandParameterEntriesWithRandomAnswersEndInRangeAndKeepHeapAndStackFlat) {
+TEST_P(Soak, AThousandParameterEntriesWithRandomAnswersEndInRangeAndKeepHeapAndStackFlat) {
     // The first 100 entries one run of the image loop each, checked one by one; the other 900
     // in one run, so that a call depth that grew with the entries would show.
     constexpr int checkedOneByOne = 100, inOneRun = 900;

@@ -12,7 +12,14 @@
 
 #include "../common/screen_text.h"
 #include "program_runner.h"
+#include "services/context.h"
+#include "services/lenient_profile.h"
 #include "services/screen.h"
+
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
 
 namespace {
 
@@ -60,13 +67,13 @@ TEST(ReadLenientNumber, ReadsTheNumberTheLineBeginsWithOrGivesZero) {
         {std::string(299, '0') + "7", 7},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(bitsOf(readLenientNumber(c.line)), bitsOf(c.value)) << '"' << c.line << '"';
+        EXPECT_EQ(bitsOf(lenient::readNumber(c.line)), bitsOf(c.value)) << '"' << c.line << '"';
 }
 
 class LenientPrompt : public ::testing::Test {
   protected:
     void SetUp() override {
-        freshProgram();
+        freshProgram(partsWith(lenientProfile));
         openScreen();
     }
     float ask(const std::vector<std::pair<std::string, double>>& keys) {

@@ -4,9 +4,13 @@
 
 #include "program_runner.h"
 #include "services/clock_random.h"
+#include "services/context.h"
+#include "services/lenient_profile.h"
+
+using namespace services;
 
 TEST(LenientRandom, SeedingTakesTheBitsOfTheSingleAndDrawsThirtyOneBitNumbers) {
-    freshProgram();
+    freshProgram(partsWith(lenientProfile));
     seedRandom(43200.0);
     EXPECT_EQ(randomState(), 0x4728C000u);
     const double expected[] = {0.4015465, 0.0977061, 0.4856479};
@@ -18,7 +22,7 @@ TEST(LenientRandom, SeedingTakesTheBitsOfTheSingleAndDrawsThirtyOneBitNumbers) {
 }
 
 TEST(LenientRandom, NeverReachesOne) {
-    freshProgram();
+    freshProgram(partsWith(lenientProfile));
     // The state that precedes 0xFFFFFFFF: the largest result, 2147483647 / 2147483648.
     const std::uint32_t inverse = 0xD94FA8CDu;  // 134775813 * inverse = 1 mod 2^32
     ASSERT_EQ(134775813u * inverse, 1u);
@@ -41,9 +45,9 @@ TEST(LenientClock, SecondsSinceMidnightCountsClockTicks) {
         {86399.99, 86399.9453125f},  // the last tick of the day, 1573039
     };
     for (const auto& c : cases) {
-        freshProgram(c.timeOfDay);
+        freshProgram(partsWith(lenientProfile), c.timeOfDay);
         EXPECT_NEAR(secondsSinceMidnight(), c.expected, 1e-3) << c.timeOfDay;
     }
-    freshProgram(43200.0);
+    freshProgram(partsWith(lenientProfile), 43200.0);
     EXPECT_EQ(secondsSinceMidnight(), 43200.0f);
 }

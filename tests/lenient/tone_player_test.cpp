@@ -7,21 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "chase/tunes.h"
 #include "platform/machine.h"
 #include "program_runner.h"
+#include "services/context.h"
+#include "services/lenient_profile.h"
 #include "tone_log.h"
+
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
 
 namespace {
 
 // The tone of a timer divisor.
 double toneOf(std::uint32_t divisor) {
-    return 1193180.0 / double(divisor);
+    return double(machine::nominalTimerHz) / double(divisor);
 }
 
 class LenientTonePlayer : public ::testing::Test {
   protected:
     void SetUp() override {
-        freshProgram();
+        freshProgram(partsWith(lenientProfile));
         machine::sleepUntil(12345);  // not on a tick, as a program's call would be
     }
 };
@@ -31,20 +39,20 @@ TEST_F(LenientTonePlayer, ScaleAsTimerDivisors) {
                                      12761, 12052, 11418, 10847, 10220, 9642};
     for (int octave = 0; octave <= 6; ++octave)
         for (int semitone = 0; semitone < 12; ++semitone)
-            EXPECT_EQ(lenientNoteDivisor(octave, semitone), octave0[semitone] >> octave);
-    EXPECT_EQ(lenientNoteDivisor(3, 9), 1355u);  // A: 880.6 Hz
-    EXPECT_NEAR(toneOf(lenientNoteDivisor(3, 9)), 880.6, 0.05);
-    EXPECT_NEAR(toneOf(lenientNoteDivisor(3, 0)), 528.2, 0.05);
-    EXPECT_EQ(lenientNoteDivisor(4, 2), 1004u);  // the beep's D: 1188.4 Hz
+            EXPECT_EQ(lenient::noteDivisor(octave, semitone), octave0[semitone] >> octave);
+    EXPECT_EQ(lenient::noteDivisor(3, 9), 1355u);  // A: 880.6 Hz
+    EXPECT_NEAR(toneOf(lenient::noteDivisor(3, 9)), 880.6, 0.05);
+    EXPECT_NEAR(toneOf(lenient::noteDivisor(3, 0)), 528.2, 0.05);
+    EXPECT_EQ(lenient::noteDivisor(4, 2), 1004u);  // the beep's D: 1188.4 Hz
     EXPECT_NEAR(toneOf(1004), 1188.4, 0.05);
     // Never below 36 (only octaves beyond the notation's 6 would get there).
-    EXPECT_EQ(lenientNoteDivisor(6, 11), 150u);
-    EXPECT_EQ(lenientNoteDivisor(9, 11), 36u);
-    EXPECT_EQ(lenientNoteDivisor(12, 0), 36u);
+    EXPECT_EQ(lenient::noteDivisor(6, 11), 150u);
+    EXPECT_EQ(lenient::noteDivisor(9, 11), 36u);
+    EXPECT_EQ(lenient::noteDivisor(12, 0), 36u);
 }
 
 TEST_F(LenientTonePlayer, QueueEntriesOfTheTwoTunes) {
-    const auto tune = tonePartsOf(readNoteString(openingTune, NoteSettings{}).notes);
+    const auto tune = lenient::toneParts(readNoteString(openingTune, NoteSettings{}).notes);
     ASSERT_EQ(tune.size(), 18u);
     const std::uint32_t divisors[] = {2259, 2127, 2008, 1903, 1807, 1903, 2008, 2127, 2259};
     for (int note = 0; note < 9; ++note) {
@@ -56,7 +64,7 @@ TEST_F(LenientTonePlayer, QueueEntriesOfTheTwoTunes) {
         EXPECT_EQ(silence.divisor, 36u);  // a silence is played as divisor 36
         EXPECT_FALSE(silence.sounding || silence.startsNote);
     }
-    const auto beepParts = tonePartsOf(readNoteString(beep, NoteSettings{}).notes);
+    const auto beepParts = lenient::toneParts(readNoteString(beepTune, NoteSettings{}).notes);
     ASSERT_EQ(beepParts.size(), 2u);
     EXPECT_EQ(beepParts[0].divisor, 1004u);
     EXPECT_EQ(beepParts[0].ticks, 32u);  // d = ⌊1165 / 32⌋ = 36 ticks
@@ -112,7 +120,7 @@ TEST_F(LenientTonePlayer, OpeningTuneLasts495Ticks) {
 TEST_F(LenientTonePlayer, BeepHoldsTheCallerAbout39Milliseconds) {
     const std::uint64_t calledCycles = virtual_machine::now();
     const std::uint64_t called = virtual_machine::playerTicks();
-    ASSERT_EQ(runRoutine([] { playNotes(beep); }).end, RunEnd::scriptEnded);
+    ASSERT_EQ(runRoutine([] { playNotes(beepTune); }).end, RunEnd::scriptEnded);
     const std::uint64_t returned = virtual_machine::playerTicks();
     const double heldMs =
         virtual_machine::secondsFromCycles(virtual_machine::now() - calledCycles) * 1000;
@@ -133,9 +141,9 @@ TEST_F(LenientTonePlayer, TwoBeepsInARowPlayInFull) {
     const std::uint64_t called = virtual_machine::playerTicks();
     std::uint64_t firstReturned = 0;
     ASSERT_EQ(runRoutine([&] {
-                  playNotes(beep);
+                  playNotes(beepTune);
                   firstReturned = virtual_machine::playerTicks();
-                  playNotes(beep);
+                  playNotes(beepTune);
               }).end,
               RunEnd::scriptEnded);
     const std::uint64_t secondReturned = virtual_machine::playerTicks();
@@ -151,7 +159,7 @@ TEST_F(LenientTonePlayer, TwoBeepsInARowPlayInFull) {
 }
 
 TEST_F(LenientTonePlayer, LengthOf21) {
-    const auto parts = tonePartsOf(readNoteString("l21c", NoteSettings{}).notes);
+    const auto parts = lenient::toneParts(readNoteString("l21c", NoteSettings{}).notes);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].ticks + parts[1].ticks, 55u);
     EXPECT_EQ(parts[1].ticks, 6u);
@@ -159,11 +167,11 @@ TEST_F(LenientTonePlayer, LengthOf21) {
 
 TEST_F(LenientTonePlayer, WholeNoteRule) {
     // A whole note lasts ⌊139825 / 120⌋ = 1165 ticks; 1/8 of it is silent.
-    const auto whole = tonePartsOf(readNoteString("l1c", NoteSettings{}).notes);
+    const auto whole = lenient::toneParts(readNoteString("l1c", NoteSettings{}).notes);
     ASSERT_EQ(whole.size(), 2u);
     EXPECT_EQ(whole[0].ticks, 1165u - 145u);
     EXPECT_EQ(whole[1].ticks, 145u);
-    const auto shortest = tonePartsOf(readNoteString("l64c", NoteSettings{}).notes);
+    const auto shortest = lenient::toneParts(readNoteString("l64c", NoteSettings{}).notes);
     ASSERT_EQ(shortest.size(), 2u);
     EXPECT_EQ(shortest[0].ticks, 16u);  // ⌊1165 / 64⌋ = 18
     EXPECT_EQ(shortest[1].ticks, 2u);
@@ -178,14 +186,14 @@ TEST_F(LenientTonePlayer, SettingsStayFromCallToCall) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].hz, toneOf(150));
     EXPECT_EQ(notes[0].soundTicks, 16u);
-    resetTonePlayer();
-    EXPECT_EQ(noteSettings().octave, 4);
-    EXPECT_EQ(noteSettings().length, 4);
+    freshProgram(partsWith(lenientProfile));
+    EXPECT_EQ(context.sound.settings.octave, 4);
+    EXPECT_EQ(context.sound.settings.length, 4);
 }
 
 TEST_F(LenientTonePlayer, UnknownElementStopsTheProgramNamingTheString) {
     for (const char* notes : {"o4l32dx", "t120c", "c4", "o7c", "l0c", "l65c", "c-", "b#"}) {
-        freshProgram();
+        freshProgram(partsWith(lenientProfile));
         const RunResult result = runRoutine([notes] { playNotes(notes); });
         EXPECT_EQ(result.end, RunEnd::failed) << notes;
         EXPECT_NE(result.failure.find(std::string("\"") + notes + "\""), std::string::npos)

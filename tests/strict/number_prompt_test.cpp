@@ -11,7 +11,14 @@
 
 #include "../common/screen_text.h"
 #include "program_runner.h"
+#include "services/context.h"
 #include "services/screen.h"
+#include "services/strict_profile.h"
+
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
 
 namespace {
 
@@ -51,8 +58,8 @@ TEST(ReadStrictNumber, TakesExactlyOneDecimalNumberRoundedOnceToSingle) {
         {std::string(150, ' ') + "5" + std::string(149, ' '), 5},
     };
     for (const auto& c : numbers) {
-        const StrictReading reading = readStrictNumber(c.line);
-        EXPECT_EQ(reading.outcome, StrictOutcome::number) << '"' << c.line << '"';
+        const strict::Reading reading = strict::readNumber(c.line);
+        EXPECT_EQ(reading.outcome, strict::Outcome::number) << '"' << c.line << '"';
         EXPECT_EQ(bitsOf(reading.value), bitsOf(c.value)) << '"' << c.line << '"';
     }
 
@@ -62,17 +69,18 @@ TEST(ReadStrictNumber, TakesExactlyOneDecimalNumberRoundedOnceToSingle) {
         "0x10",  "&H10", "inf", "nan", "1e5.5", "$5",   "5%",
     };
     for (const auto& line : refused)
-        EXPECT_EQ(readStrictNumber(line).outcome, StrictOutcome::refused) << '"' << line << '"';
+        EXPECT_EQ(strict::readNumber(line).outcome, strict::Outcome::refused) << '"' << line << '"';
 
     for (const std::string& line : std::vector<std::string>{
              "1e39", "-1e39", "3.4028235677973367e38", "1" + std::string(60, '0')})
-        EXPECT_EQ(readStrictNumber(line).outcome, StrictOutcome::overflow) << '"' << line << '"';
+        EXPECT_EQ(strict::readNumber(line).outcome, strict::Outcome::overflow)
+            << '"' << line << '"';
 }
 
 class StrictPrompt : public ::testing::Test {
   protected:
     void SetUp() override {
-        freshProgram();
+        freshProgram(partsWith(strictProfile));
         openScreen();
         setTextColour(14);
     }

@@ -2,15 +2,19 @@
 
 #include "program_runner.h"
 #include "services/clock_random.h"
+#include "services/context.h"
+#include "services/strict_profile.h"
+
+using namespace services;
 
 TEST(StrictRandom, FirstNumbersFromTheStartingStateAndAfterSeedingAtNoon) {
-    freshProgram();
+    freshProgram(partsWith(strictProfile));
     EXPECT_EQ(randomState(), 0x050000u);
     EXPECT_NEAR(randomUnit(), 0.7055475, 5e-8);
     EXPECT_NEAR(randomUnit(), 0.5334240, 5e-8);
     EXPECT_NEAR(randomUnit(), 0.5795186, 5e-8);
 
-    resetRandom();
+    freshProgram(partsWith(strictProfile));
     seedRandom(43200.0);
     EXPECT_EQ(randomState(), 0x58E500u);
     const double expected[] = {0.5505335, 0.5140911, 0.0906423};
@@ -23,7 +27,7 @@ TEST(StrictRandom, FirstNumbersFromTheStartingStateAndAfterSeedingAtNoon) {
 }
 
 TEST(StrictRandom, SeedingKeepsTheLowByteOfTheState) {
-    freshProgram();
+    freshProgram(partsWith(strictProfile));
     randomUnit();
     const std::uint32_t low = randomState() & 0xFF;
     seedRandom(43200.0);
@@ -36,7 +40,7 @@ TEST(StrictClock, SecondsSinceMidnightCountsHundredths) {
         float expected;
     } cases[] = {{43200.0, 43200.0f}, {0.0, 0.0f}, {86399.995, 86399.99f}, {3723.456, 3723.45f}};
     for (const auto& c : cases) {
-        freshProgram(c.timeOfDay);
+        freshProgram(partsWith(strictProfile), c.timeOfDay);
         EXPECT_EQ(secondsSinceMidnight(), c.expected) << c.timeOfDay;
     }
 }

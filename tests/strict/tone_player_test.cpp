@@ -7,42 +7,50 @@
 #include <string>
 #include <vector>
 
+#include "chase/tunes.h"
 #include "platform/machine.h"
 #include "program_runner.h"
+#include "services/context.h"
+#include "services/strict_profile.h"
 #include "tone_log.h"
+
+using namespace chase;
+using namespace console;
+using namespace services;
+using namespace sound;
 
 namespace {
 
 // The tone the PC makes for a note of this many hertz: the divisor ⌊1193180 / f⌋.
 double pcTone(std::uint32_t hertz) {
-    return 1193180.0 / double(1193180 / hertz);
+    return double(machine::nominalTimerHz) / double(1193180 / hertz);
 }
 
 class StrictTonePlayer : public ::testing::Test {
   protected:
     void SetUp() override {
-        freshProgram();
+        freshProgram(partsWith(strictProfile));
         // Not on a tick, as a program's call would be.
         machine::sleepUntil(12345);
     }
 };
 
 TEST_F(StrictTonePlayer, ScaleOfOctaveSixHalvedAndRounded) {
-    EXPECT_EQ(strictNoteHertz(4, 0), 1047u);  // 1046.5, halves upwards
-    EXPECT_EQ(strictNoteHertz(4, 9), 1760u);  // A
-    EXPECT_EQ(strictNoteHertz(4, 2), 1175u);  // the beep's D
-    EXPECT_EQ(strictNoteHertz(6, 11), 7902u);
-    EXPECT_EQ(strictNoteHertz(0, 0), 65u);  // 4186 / 64 = 65.4
+    EXPECT_EQ(strict::noteHertz(4, 0), 1047u);  // 1046.5, halves upwards
+    EXPECT_EQ(strict::noteHertz(4, 9), 1760u);  // A
+    EXPECT_EQ(strict::noteHertz(4, 2), 1175u);  // the beep's D
+    EXPECT_EQ(strict::noteHertz(6, 11), 7902u);
+    EXPECT_EQ(strict::noteHertz(0, 0), 65u);  // 4186 / 64 = 65.4
     const std::uint32_t octave3[] = {523, 554, 587, 622, 659};
     for (int semitone = 0; semitone < 5; ++semitone)
-        EXPECT_EQ(strictNoteHertz(3, semitone), octave3[semitone]) << semitone;
+        EXPECT_EQ(strict::noteHertz(3, semitone), octave3[semitone]) << semitone;
     // The divisors of the PC's tone generator.
-    EXPECT_EQ(timerInputHz / strictNoteHertz(3, 0), 2281u);
-    EXPECT_EQ(timerInputHz / strictNoteHertz(4, 2), 1015u);
+    EXPECT_EQ(machine::nominalTimerHz / strict::noteHertz(3, 0), 2281u);
+    EXPECT_EQ(machine::nominalTimerHz / strict::noteHertz(4, 2), 1015u);
 }
 
 TEST_F(StrictTonePlayer, QueuePartsOfTheTwoTunes) {
-    const auto tune = tonePartsOf(readNoteString(openingTune, NoteSettings{}).notes);
+    const auto tune = strict::toneParts(readNoteString(openingTune, NoteSettings{}).notes);
     ASSERT_EQ(tune.size(), 18u);
     const std::uint32_t divisors[] = {2281, 2153, 2032, 1918, 1810, 1918, 2032, 2153, 2281};
     for (int note = 0; note < 9; ++note) {
@@ -55,7 +63,7 @@ TEST_F(StrictTonePlayer, QueuePartsOfTheTwoTunes) {
         EXPECT_EQ(silence.divisor, 18u);
         EXPECT_FALSE(silence.sounding || silence.startsNote);
     }
-    const auto beepParts = tonePartsOf(readNoteString(beep, NoteSettings{}).notes);
+    const auto beepParts = strict::toneParts(readNoteString(beepTune, NoteSettings{}).notes);
     ASSERT_EQ(beepParts.size(), 2u);
     EXPECT_EQ(beepParts[0].divisor, 1015u);
     EXPECT_EQ(beepParts[0].ticks, 31u);  // d = 25 units: 21 units sound
@@ -113,7 +121,7 @@ TEST_F(StrictTonePlayer, OpeningTuneLasts495Ticks) {
     EXPECT_EQ(returned - notes[0].tick, 495u + 433u);
     // The player stopped after the last silence: a new beep starts at the next tick.
     const std::uint64_t later = virtual_machine::playerTicks();
-    ASSERT_EQ(runRoutine([] { playNotes(beep); }).end, RunEnd::scriptEnded);
+    ASSERT_EQ(runRoutine([] { playNotes(beepTune); }).end, RunEnd::scriptEnded);
     playOn(100);
     const auto after = notesInLog(later);
     ASSERT_EQ(after.size(), 1u);
@@ -123,7 +131,7 @@ TEST_F(StrictTonePlayer, OpeningTuneLasts495Ticks) {
 TEST_F(StrictTonePlayer, BeepReturnsAtOnce) {
     const std::uint64_t calledCycles = virtual_machine::now();
     const std::uint64_t called = virtual_machine::playerTicks();
-    ASSERT_EQ(runRoutine([] { playNotes(beep); }).end, RunEnd::scriptEnded);
+    ASSERT_EQ(runRoutine([] { playNotes(beepTune); }).end, RunEnd::scriptEnded);
     EXPECT_EQ(virtual_machine::now(), calledCycles);  // not held up at all
     playOn(100);
     const auto notes = notesInLog(called);
@@ -137,9 +145,9 @@ TEST_F(StrictTonePlayer, TwoBeepsInARowPlayInFull) {
     const std::uint64_t called = virtual_machine::playerTicks();
     std::uint64_t firstReturned = 0;
     ASSERT_EQ(runRoutine([&] {
-                  playNotes(beep);
+                  playNotes(beepTune);
                   firstReturned = virtual_machine::playerTicks();
-                  playNotes(beep);
+                  playNotes(beepTune);
               }).end,
               RunEnd::scriptEnded);
     const std::uint64_t secondReturned = virtual_machine::playerTicks();
@@ -159,7 +167,7 @@ TEST_F(StrictTonePlayer, CallWhileATunePlaysAppendsBehindIt) {
     const std::uint64_t called = virtual_machine::playerTicks();
     ASSERT_EQ(runRoutine([] {
                   playNotes(openingTune);
-                  playNotes(beep);  // queued while the ninth note is still to come
+                  playNotes(beepTune);  // queued while the ninth note is still to come
               }).end,
               RunEnd::scriptEnded);
     playOn(200);
@@ -173,7 +181,7 @@ TEST_F(StrictTonePlayer, CallWhileATunePlaysAppendsBehindIt) {
 }
 
 TEST_F(StrictTonePlayer, LengthOf21) {
-    const auto parts = tonePartsOf(readNoteString("l21c", NoteSettings{}).notes);
+    const auto parts = strict::toneParts(readNoteString("l21c", NoteSettings{}).notes);
     ASSERT_EQ(parts.size(), 2u);
     // ⌊96000 / (120 × 21)⌋ = 38 units: 33 sound (49 ticks), 4 silence (6 ticks).
     EXPECT_EQ(parts[0].ticks, 49u);
@@ -182,8 +190,8 @@ TEST_F(StrictTonePlayer, LengthOf21) {
 
 TEST_F(StrictTonePlayer, SettingsStayFromCallToCall) {
     ASSERT_EQ(runRoutine([] { playNotes("o6l64"); }).end, RunEnd::scriptEnded);
-    EXPECT_EQ(noteSettings().octave, 6);
-    EXPECT_EQ(noteSettings().length, 64);
+    EXPECT_EQ(context.sound.settings.octave, 6);
+    EXPECT_EQ(context.sound.settings.length, 64);
     const std::uint64_t called = virtual_machine::playerTicks();
     ASSERT_EQ(runRoutine([] { playNotes("b"); }).end, RunEnd::scriptEnded);
     playOn(100);
@@ -192,11 +200,11 @@ TEST_F(StrictTonePlayer, SettingsStayFromCallToCall) {
     EXPECT_EQ(notes[0].hz, pcTone(7902));
     // ⌊96000 / 7680⌋ = 12 units: 10 sound (15 ticks), 1 silence (1 tick).
     EXPECT_EQ(notes[0].soundTicks, 15u);
-    resetTonePlayer();
-    EXPECT_EQ(noteSettings().octave, 4);
-    EXPECT_EQ(noteSettings().length, 4);
-    EXPECT_EQ(noteSettings().tempo, 120);
-    EXPECT_EQ(noteSettings().soundEighths, 7);
+    freshProgram(partsWith(strictProfile));
+    EXPECT_EQ(context.sound.settings.octave, 4);
+    EXPECT_EQ(context.sound.settings.length, 4);
+    EXPECT_EQ(context.sound.settings.tempo, 120);
+    EXPECT_EQ(context.sound.settings.soundEighths, 7);
 }
 
 TEST_F(StrictTonePlayer, DefaultsAtStartAreOctave4Length4) {
@@ -214,7 +222,7 @@ TEST_F(StrictTonePlayer, DefaultsAtStartAreOctave4Length4) {
 TEST_F(StrictTonePlayer, ResetEmptiesTheQueueAndSilences) {
     ASSERT_EQ(runRoutine([] { playNotes(openingTune); }).end, RunEnd::scriptEnded);
     ASSERT_GT(virtual_machine::toneLog().size(), 0u);
-    freshProgram();
+    freshProgram(partsWith(strictProfile));
     playOn(200);
     EXPECT_TRUE(virtual_machine::toneLog().empty());
 }
@@ -245,7 +253,7 @@ TEST_F(StrictTonePlayer, NotationSkipsBlanksAndTabsInEitherCase) {
 TEST_F(StrictTonePlayer, UnknownElementStopsTheProgramNamingTheString) {
     for (const char* notes : {"o4l32dx", "t120c", "c4", "p4", "c.", "mbc", "o7c", "l0c", "l65c",
                               "o", "l", "c-", "f-", "b+", "e#", ">c"}) {
-        freshProgram();
+        freshProgram(partsWith(strictProfile));
         const RunResult result = runRoutine([notes] { playNotes(notes); });
         EXPECT_EQ(result.end, RunEnd::failed) << notes;
         EXPECT_NE(result.failure.find(std::string("\"") + notes + "\""), std::string::npos)

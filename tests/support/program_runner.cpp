@@ -3,20 +3,61 @@
 #include <algorithm>
 
 #include "chase/chase.h"
-#include "chase/program_state.h"
 #include "platform/machine.h"
-#include "services/clock_random.h"
-#include "services/keyboard.h"
 #include "services/screen.h"
-#include "services/tone_player.h"
+
+namespace {
+
+const ProgramUnderTest* current = nullptr;
+
+}  // namespace
+
+void PrintTo(const ProgramUnderTest& program, std::ostream* out) {
+    *out << program.name;
+}
+
+const std::vector<ProgramUnderTest>& everyProgram() {
+    static const std::vector<ProgramUnderTest> programs = {
+        {"strict_english", {&services::strictProfile, &texts::english}},
+        {"strict_dutch", {&services::strictProfile, &texts::dutch}},
+        {"lenient_english", {&services::lenientProfile, &texts::english}},
+        {"lenient_dutch", {&services::lenientProfile, &texts::dutch}},
+    };
+    return programs;
+}
+
+const ProgramUnderTest& programUnderTest() {
+    return current != nullptr ? *current : everyProgram().front();
+}
+bool strictProfileUnderTest() {
+    return programUnderTest().parts.profile == &services::strictProfile;
+}
+const texts::MessageTable& textsUnderTest() {
+    return *programUnderTest().parts.texts;
+}
+
+chase::ProgramParts partsWith(const services::Profile& profile,
+                              const texts::MessageTable& edition) {
+    return {&profile, &edition};
+}
 
 void freshProgram(double timeOfDaySeconds) {
+    freshProgram(programUnderTest().parts, timeOfDaySeconds);
+}
+void freshProgram(const chase::ProgramParts& parts, double timeOfDaySeconds) {
     virtual_machine::reset(timeOfDaySeconds);
-    resetScreenState();
-    resetKeyboard();
-    resetRandom();
-    resetTonePlayer();
-    state = ProgramState{};
+    chase::startProgram(parts);
+}
+
+void EveryProgram::SetUp() {
+    current = &GetParam();
+    freshProgram();
+}
+void EveryProgram::TearDown() {
+    current = nullptr;
+}
+std::string programName(const ::testing::TestParamInfo<ProgramUnderTest>& info) {
+    return info.param.name;
 }
 
 RunResult runRoutine(const std::function<void()>& routine) {
@@ -33,14 +74,18 @@ RunResult runRoutine(const std::function<void()>& routine) {
 }
 
 RunResult runProgram() {
-    return runRoutine([] { programMain(); });
+    return runRoutine([] {
+        chase::showIntroScreen();
+        chase::startDefaults();
+        chase::imageLoop();
+    });
 }
 
 RunResult runImageLoop() {
     return runRoutine([] {
-        openScreen();
-        startDefaults();
-        imageLoop();
+        console::openScreen();
+        chase::startDefaults();
+        chase::imageLoop();
     });
 }
 

@@ -1,10 +1,62 @@
-// Runs the program, or a part of it, on a fresh virtual machine.
+// Runs the program, or a part of it, on a fresh virtual machine, as any of the four programs.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "chase/chase.h"
 #include "platform/virtual/virtual_machine.h"
+#include "services/profile.h"
+#include "texts/message_table.h"
+
+// The layers' namespaces, for the tests' using-directives.
+namespace chase {}
+namespace console {}
+namespace services {}
+namespace sound {}
+
+// One of the four programs: a profile with an edition.
+struct ProgramUnderTest {
+    std::string name;
+    chase::ProgramParts parts;
+};
+// Test names and messages show the program by its name.
+void PrintTo(const ProgramUnderTest& program, std::ostream* out);
+// Strict English, strict Dutch, lenient English and lenient Dutch.
+const std::vector<ProgramUnderTest>& everyProgram();
+// The program the test runs now: a test of every program sets it, the others leave strict English.
+const ProgramUnderTest& programUnderTest();
+bool strictProfileUnderTest();
+// The figure of the profile under test.
+template <typename T>
+T perProfile(T strict, T lenient) {
+    return strictProfileUnderTest() ? strict : lenient;
+}
+const texts::MessageTable& textsUnderTest();
+
+// The parts of a program with this profile (and, where it does not matter, English texts).
+chase::ProgramParts partsWith(const services::Profile& profile,
+                              const texts::MessageTable& edition = texts::english);
+
+// Fresh machine, services and program state at the given time of day, for the program under
+// test or for the given parts.
+void freshProgram(double timeOfDaySeconds = 43200);
+void freshProgram(const chase::ProgramParts& parts, double timeOfDaySeconds = 43200);
+
+// Tests of behaviour that every program shares: each runs once per program, on a fresh one.
+class EveryProgram : public ::testing::TestWithParam<ProgramUnderTest> {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+std::string programName(const ::testing::TestParamInfo<ProgramUnderTest>& info);
+// Declares Suite as a suite of tests of every program.
+#define TESTS_OF_EVERY_PROGRAM(Suite)     \
+    class Suite : public EveryProgram {}; \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::ValuesIn(everyProgram()), programName)
 
 enum class RunEnd { programEnded, scriptEnded, failed };
 
@@ -13,8 +65,6 @@ struct RunResult {
     std::string failure;  // the message when the program stopped on a programming error
 };
 
-// Fresh machine and services at the given time of day; the program state back to start.
-void freshProgram(double timeOfDaySeconds = 43200);
 // Runs the routine until it returns or the program ends; returns how it ended.
 RunResult runRoutine(const std::function<void()>& routine);
 // The whole program from its entry.
@@ -25,3 +75,9 @@ RunResult runImageLoop();
 // The colour numbers on the screen now, 640 × 480.
 std::string screenSnapshot();
 int countPixels(int colour);
+
+// Timer periods in seconds.
+inline constexpr double clockTickSeconds =
+    double(machine::cyclesPerClockTick) / double(machine::timerHz);
+inline constexpr double playerTickSeconds =
+    double(machine::cyclesPerPlayerTick) / double(machine::timerHz);

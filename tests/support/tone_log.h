@@ -9,9 +9,6 @@
 #include "platform/machine.h"
 #include "platform/virtual/virtual_machine.h"
 
-inline const char* const openingTune = "l21o3cc+dd+ee-dd-c";
-inline const char* const beep = "o4l32d";
-
 struct Sounded {
     std::uint64_t tick;  // the player tick at which the note starts
     double hz;

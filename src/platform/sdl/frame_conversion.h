@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "services/screen.h"
+#include "platform/palette.h"
 
 struct FrameUpload {
     std::uint64_t uploadedGeneration = ~std::uint64_t{0};
@@ -20,8 +20,8 @@ struct FrameUpload {
 
 inline void setUploadColours(FrameUpload& upload) {
     for (int i = 0; i < 16; ++i)
-        upload.colours[i] = 0xFF000000u | Uint32(palette[i].red) << 16 |
-                            Uint32(palette[i].green) << 8 | palette[i].blue;
+        upload.colours[i] = 0xFF000000u | Uint32(machine::palette[i].red) << 16 |
+                            Uint32(machine::palette[i].green) << 8 | machine::palette[i].blue;
 }
 
 // Converts and uploads the frame of this generation unless it is the one uploaded last;

@@ -1,28 +1,52 @@
 #include "platform/sdl/sdl_keys.h"
 
+#include <string_view>
+
+#include "platform/key_strings.h"
+
 namespace {
 
-std::string extended(int scanCode) {
-    return std::string(1, '\0') + char(scanCode);
-}
-
-// PC scan codes of the letters, for Alt+letter.
-constexpr unsigned char letterScanCodes[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
-};
-
-struct ExtendedKey {
+// Keys whose string does not depend on the keyboard layout.
+struct FixedKey {
     SDL_Keycode key;
-    int scanCode;
+    std::string_view keyString;
 };
-constexpr ExtendedKey extendedKeys[] = {
-    {SDLK_F1, 59},     {SDLK_F2, 60},     {SDLK_F3, 61},  {SDLK_F4, 62},     {SDLK_F5, 63},
-    {SDLK_F6, 64},     {SDLK_F7, 65},     {SDLK_F8, 66},  {SDLK_F9, 67},     {SDLK_F10, 68},
-    {SDLK_F11, 133},   {SDLK_F12, 134},   {SDLK_UP, 72},  {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},
-    {SDLK_DOWN, 80},   {SDLK_HOME, 71},   {SDLK_END, 79}, {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81},
-    {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
+// clang-format off
+constexpr FixedKey fixedKeys[] = {
+    {SDLK_ESCAPE,    keys::escape},
+    {SDLK_RETURN,    keys::enter},
+    {SDLK_KP_ENTER,  keys::enter},
+    {SDLK_BACKSPACE, keys::backspace},
+    {SDLK_TAB,       keys::tab},
+    {SDLK_F1,        keys::f1},
+    {SDLK_F2,        keys::f2},
+    {SDLK_F3,        keys::f3},
+    {SDLK_F4,        keys::f4},
+    {SDLK_F5,        keys::f5},
+    {SDLK_F6,        keys::f6},
+    {SDLK_F7,        keys::f7},
+    {SDLK_F8,        keys::f8},
+    {SDLK_F9,        keys::f9},
+    {SDLK_F10,       keys::f10},
+    {SDLK_F11,       keys::f11},
+    {SDLK_F12,       keys::f12},
+    {SDLK_UP,        keys::up},
+    {SDLK_LEFT,      keys::left},
+    {SDLK_RIGHT,     keys::right},
+    {SDLK_DOWN,      keys::down},
+    {SDLK_HOME,      keys::home},
+    {SDLK_END,       keys::end},
+    {SDLK_PAGEUP,    keys::pageUp},
+    {SDLK_PAGEDOWN,  keys::pageDown},
+    {SDLK_INSERT,    keys::insert},
+    {SDLK_DELETE,    keys::del},
 };
+// Shift, Ctrl, Alt and the lock keys alone give nothing, but still count as a press.
+constexpr SDL_Keycode modifierKeys[] = {
+    SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT, SDLK_RALT, SDLK_LGUI, SDLK_RGUI,
+    SDLK_MODE, SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR, SDLK_SCROLLLOCK,
+};
+// clang-format on
 
 }  // namespace
 
@@ -39,56 +63,24 @@ KeyDown translateKeyDown(const SDL_Keysym& key) {
         result.togglesFullScreen = true;
         return result;
     }
-    switch (code) {
-        case SDLK_ESCAPE:
-            result.keyString = "\x1b";
-            return result;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            result.keyString = "\r";
-            return result;
-        case SDLK_BACKSPACE:
-            result.keyString = "\b";
-            return result;
-        case SDLK_TAB:
-            result.keyString = "\t";
-            return result;
-        default:
-            break;
-    }
-    for (const auto& entry : extendedKeys)
-        if (entry.key == code) {
-            result.keyString = extended(entry.scanCode);
+    for (const FixedKey& fixed : fixedKeys)
+        if (fixed.key == code) {
+            result.keyString = fixed.keyString;
             return result;
         }
     if (code >= SDLK_a && code <= SDLK_z) {
+        const char letter = char('a' + (code - SDLK_a));
         if (ctrl) {
-            result.keyString = std::string(1, char(code - SDLK_a + 1));
+            result.keyString = keys::ctrlLetter(letter);
             return result;
         }
         if (leftAlt) {
-            result.keyString = extended(letterScanCodes[code - SDLK_a]);
+            result.keyString = keys::altLetter(letter);
             return result;
         }
     }
-    // Shift, Ctrl, Alt and the lock keys alone give nothing, but still count as a press.
-    switch (code) {
-        case SDLK_LSHIFT:
-        case SDLK_RSHIFT:
-        case SDLK_LCTRL:
-        case SDLK_RCTRL:
-        case SDLK_LALT:
-        case SDLK_RALT:
-        case SDLK_LGUI:
-        case SDLK_RGUI:
-        case SDLK_MODE:
-        case SDLK_CAPSLOCK:
-        case SDLK_NUMLOCKCLEAR:
-        case SDLK_SCROLLLOCK:
-            return result;
-        default:
-            break;
-    }
+    for (const SDL_Keycode modifier : modifierKeys)
+        if (modifier == code) return result;
     // Everything else may type a character in the user's layout; the text event brings it.
     result.textFollows = !ctrl && !leftAlt;
     return result;

@@ -20,7 +20,6 @@
 #include "platform/sdl/frame_conversion.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
-#include "services/screen.h"
 
 namespace {
 
@@ -202,7 +201,7 @@ void handleEvent(const SDL_Event& event, Window& w, std::vector<PendingPress>& p
 
 }  // namespace
 
-int runSdlMachine() {
+int runSdlMachine(ProgramEntry programEntry) {
     sigset_t endSignals;
     sigemptyset(&endSignals);
     sigaddset(&endSignals, SIGINT);
@@ -233,7 +232,7 @@ int runSdlMachine() {
     std::thread(watchSignals, endSignals).detach();
     startSound();
     SDL_StartTextInput();
-    std::thread(programMain).detach();
+    std::thread(programEntry).detach();
 
     Window w;
     std::vector<PendingPress> pending;
@@ -281,7 +280,7 @@ int runSdlMachine() {
 
 namespace machine {
 
-void openScreen(std::string_view title) {
+void openDisplay(std::string_view title) {
     std::unique_lock lock(screenMutex);
     windowTitle = title;
     screenRequested = true;
@@ -359,7 +358,7 @@ bool breakRequested() {
     return breakPressed;
 }
 
-void endProgram() {
+void exitProgram() {
     requestEnd(0);
 }
 

@@ -1,5 +1,8 @@
 // The SDL machine's main thread: the window, its events and the presenting of the frame.
 #pragma once
 
+// The program's logic; it never returns, and ends the program through the machine.
+using ProgramEntry = void (*)();
+
 // Runs the program: the logic on a thread of its own, events and presenting on this one.
-int runSdlMachine();
+int runSdlMachine(ProgramEntry programEntry);

@@ -94,9 +94,7 @@ double secondsFromCycles(std::uint64_t cycles) {
 }
 
 void reset(double timeOfDaySeconds) {
-    const machine::PlayerTickHandler handler = vm.playerTick;
     vm = Machine{};
-    vm.playerTick = handler;  // the player registers itself once per process
     vm.timeOfDayAtStart = static_cast<std::uint64_t>(std::llround(timeOfDaySeconds * 1e9));
 }
 
@@ -151,7 +149,7 @@ namespace machine {
 
 using virtual_machine::vm;
 
-void openScreen(std::string_view title) {
+void openDisplay(std::string_view title) {
     vm.open = true;
     vm.title = title;
 }
@@ -166,8 +164,8 @@ std::uint64_t timerCycles() {
     return vm.now;
 }
 std::uint64_t nanosecondsSinceMidnight() {
-    const auto elapsed = static_cast<std::uint64_t>(static_cast<long double>(vm.now) * 1e9L /
-                                                    static_cast<long double>(timerHz));
+    const std::uint64_t elapsed =
+        vm.now / timerHz * 1'000'000'000 + vm.now % timerHz * 1'000'000'000 / timerHz;
     return (vm.timeOfDayAtStart + elapsed) % virtual_machine::nanosecondsPerDay;
 }
 void sleepUntil(std::uint64_t cycles) {
@@ -220,7 +218,7 @@ void waitForPlayerTick(std::uint64_t seenCount) {
     virtual_machine::advanceTo((vm.now / cyclesPerPlayerTick + 1) * cyclesPerPlayerTick);
 }
 
-void endProgram() {
+void exitProgram() {
     throw virtual_machine::ProgramEnded{};
 }
 void fail(std::string_view message) {

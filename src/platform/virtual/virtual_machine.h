@@ -20,8 +20,8 @@ struct ProgramFailed {
 std::uint64_t cyclesFromSeconds(double seconds);
 double secondsFromCycles(std::uint64_t cycles);
 
-// A fresh machine: screen closed and black, no keys, empty tone log, virtual time 0 at the
-// given time of day (seconds since midnight).
+// A fresh machine: screen closed and black, no keys, no tick handler, empty tone log, virtual
+// time 0 at the given time of day (seconds since midnight).
 void reset(double timeOfDaySeconds = 0);
 
 // Key presses at virtual times (seconds since reset); an empty key string is a modifier alone.

@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "platform/machine.h"
-#include "services/clock_random.h"
+#include "services/lenient_profile.h"
 
-namespace {
-std::uint32_t state = 0;
-}
+namespace services::lenient {
 
 float secondsSinceMidnight() {
     // The clock counts 1573040 ticks a day (1193180 / 65536 a second).
@@ -18,23 +16,18 @@ float secondsSinceMidnight() {
     return static_cast<float>(static_cast<long double>(ticks) * 0.05492549321979919L);
 }
 
-void seedRandom(double value) {
+void seedRandom(std::uint32_t& state, double value) {
     const float single = static_cast<float>(value);
     std::memcpy(&state, &single, sizeof state);
 }
 
-double randomUnit() {
+double randomUnit(std::uint32_t& state) {
     state = state * 134775813u + 1u;
     return static_cast<double>(state >> 1) / 2147483648.0;
-}
-
-std::uint32_t randomState() {
-    return state;
-}
-void resetRandom() {
-    state = 0;
 }
 
 std::uint64_t clockTicksForSeconds(int seconds) {
     return static_cast<std::uint64_t>(std::llround(seconds * 18.20648193359375));
 }
+
+}  // namespace services::lenient

@@ -1,5 +1,0 @@
-#include "platform/sdl/sdl_machine.h"
-
-int main() {
-    return runSdlMachine();
-}

@@ -1,4 +1,0 @@
-// What the break combination (Ctrl+Break) does; each profile has its own.
-#pragma once
-
-[[noreturn]] void handleBreakKey();

@@ -1,5 +1,0 @@
-#include "texts/message_table.h"
-
-const MessageTable& messages() {
-    return englishMessages;
-}
