@@ -134,4 +134,37 @@ float nearestSingle(const std::string& decimal) {
     return strtof_l(decimal.c_str(), nullptr, cLocale);
 }
 
+ScannedNumber scanNumber(std::string_view text) {
+    std::size_t i = 0;
+    std::string decimal;
+    const auto copyDigits = [&] {
+        const std::size_t first = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            decimal += text[i++];
+        return i - first;
+    };
+    const auto copySign = [&] {
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) decimal += text[i++];
+    };
+    copySign();
+    std::size_t digits = copyDigits();
+    if (i < text.size() && text[i] == '.') {
+        decimal += text[i++];
+        digits += copyDigits();
+    }
+    if (digits == 0) return {0, 0, 0};
+    if (i < text.size() && std::string_view("EeDd").find(text[i]) != std::string_view::npos) {
+        const std::size_t mantissaEnd = i;
+        const std::size_t mantissaLength = decimal.size();
+        decimal += 'e';
+        ++i;
+        copySign();
+        if (copyDigits() == 0) {
+            i = mantissaEnd;
+            decimal.resize(mantissaLength);
+        }
+    }
+    return {i, digits, nearestSingle(decimal)};
+}
+
 }  // namespace console

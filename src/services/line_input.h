@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -25,5 +26,15 @@ std::string readLine(LineKeys editing);
 // and an optional exponent ("e", an optional sign, digits): rounded once, ties to even;
 // infinity when it rounds beyond the largest single.
 float nearestSingle(const std::string& decimal);
+
+// The number at the start of the text, as both profiles write numbers: an optional sign,
+// digits with at most one point, and an exponent (E or D in either case, an optional sign and
+// digits) that counts only when it has digits.
+struct ScannedNumber {
+    std::size_t length;  // characters that belong to the number
+    std::size_t digits;  // digits before the exponent; none means there is no number
+    float value;         // nearest single, infinity beyond the largest
+};
+ScannedNumber scanNumber(std::string_view text);
 
 }  // namespace console

@@ -35,33 +35,43 @@ class ChaseTest : public EveryProgram {
 };
 INSTANTIATE_TEST_SUITE_P(, ChaseTest, ::testing::ValuesIn(everyProgram()), programName);
 
-// With only the rings drawn, every step draws ringPoints lines and nothing else draws.
+// The final ring of an image is its start ring moved by exactly the number of steps.
 TEST_P(ChaseTest, NumberOfStepsFollowsTheTracePoints) {
     const struct {
         float ringPoints, tracePoints;
         int steps;
-    } cases[] = {{10, 1000, 99}, {100, 100, 0}, {3, 9999, 3332}, {3, 999, 332}, {7, 994, 141}};
+    } cases[] = {{10, 1000, 99}, {100, 100, 0}, {3, 9999, 3332}, {3, 999, 332},
+                 {7, 994, 141},  {3, 100, 32}};  // 1 + 33 × 3 reaches 100: no 33rd step
+    // A slow chase, so that no ring of the image repeats an earlier one.
+    state.alpha = 0.9999f;
     for (const auto& c : cases) {
         setRing(c.ringPoints, c.tracePoints);
-        state.showInitialRing = 0;
-        state.showFinalRing = 0;
-        const std::uint64_t before = virtual_machine::frameChanges();
         runChase();
-        const std::uint64_t lines = virtual_machine::frameChanges() - before - 1;  // one clear
-        EXPECT_EQ(lines, std::uint64_t(c.steps) * std::uint64_t(c.ringPoints))
-            << c.ringPoints << "/" << c.tracePoints;
+        const std::vector<float> finalX = state.ringX, finalY = state.ringY;
+        // Step the start ring again by hand, one step at a time, and see where it matches.
+        state.retracePhase = 1;
+        makeStartRing();
+        int matchedAt = -1;
+        for (int step = 0; step <= c.steps + 1 && matchedAt < 0; ++step) {
+            if (state.ringX == finalX && state.ringY == finalY) matchedAt = step;
+            chaseStep();
+            state.prevRingX = state.ringX;
+            state.prevRingY = state.ringY;
+        }
+        EXPECT_EQ(matchedAt, c.steps) << c.ringPoints << "/" << c.tracePoints;
     }
 }
 
 TEST_P(ChaseTest, StepColoursCycleThroughOneToFourteenAndTheFinalRingIsTwelve) {
+    // The colour in force after 0, 1, 2, ... steps: 8 for the start ring, then 9 to 14 and 1 to 14
+    // over and over, never 0 or 15.
+    const int colours[] = {8,  9,  10, 11, 12, 13, 14, 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                           10, 11, 12, 13, 14, 1,  2,  3, 4, 5, 6, 7, 8, 9, 10};
     state.showFinalRing = 0;
     for (int steps = 0; steps <= 30; ++steps) {
         setRing(3, float(3 * (steps + 1)));
         runChase();
-        int expected = 8;
-        for (int s = 0; s < steps; ++s)
-            expected = expected % 14 + 1;
-        EXPECT_EQ(state.drawColour, float(expected)) << steps << " steps";
+        EXPECT_EQ(state.drawColour, float(colours[steps])) << steps << " steps";
     }
     EXPECT_EQ(countPixels(15), 0);
     state.showFinalRing = 1;
@@ -137,6 +147,9 @@ TEST_P(ChaseTest, EveryPointOfEveryRingStaysInsideTheStartRingsHull) {
     }
 }
 
+// Each new coordinate is alpha × own + (1 − alpha) × next evaluated with a 64-bit mantissa
+// and rounded to single once; evaluated in single precision, x1 and y1 would come out one unit
+// lower in the last place (0x1.bf0a3cp+6, 0x1.27ae14p+0).
 TEST_P(ChaseTest, AChaseStepRoundsTheExtendedResultOnceToSingle) {
     setRing(3, 1000);
     const float xs[] = {0, 100.1f, 333.3f, 0.7f}, ys[] = {0, 1.1f, 2.2f, 479.9f};
@@ -146,10 +159,12 @@ TEST_P(ChaseTest, AChaseStepRoundsTheExtendedResultOnceToSingle) {
     }
     state.alpha = 0.95f;
     chaseStep();
-    const long double a = 0.95f;
-    EXPECT_EQ(state.ringX[1], float(a * xs[1] + (1 - a) * xs[2]));
-    EXPECT_EQ(state.ringX[3], float(a * xs[3] + (1 - a) * xs[1]));
-    EXPECT_EQ(state.ringY[2], float(a * ys[2] + (1 - a) * ys[3]));
+    const float expectedX[] = {0, 0x1.bf0a3ep+6f, 0x1.3cab84p+8f, 0x1.6ae14cp+2f};
+    const float expectedY[] = {0, 0x1.27ae16p+0f, 0x1.a15c2ep+4f, 0x1.c7f5c2p+8f};
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(state.ringX[i], expectedX[i]) << i;
+        EXPECT_EQ(state.ringY[i], expectedY[i]) << i;
+    }
 }
 
 TEST_P(ChaseTest, RetraceImagesComeInPairsOverThePictureBefore) {
@@ -197,17 +212,40 @@ TEST_P(ChaseTest, RetraceImagesComeInPairsOverThePictureBefore) {
     EXPECT_EQ(state.retracePhase, 0.0f);
 }
 
+// The share of the final ring's pixels that the picture shows lit.
+double finalRingShown(const std::string& picture) {
+    clearScreen();
+    const float last = state.ringPoints;
+    for (float i = 1; i <= last; i = i + 1) {
+        const auto from = std::size_t(i), to = std::size_t(i == last ? 1 : i + 1);
+        drawLine(state.ringX[from], state.ringY[from], state.ringX[to], state.ringY[to], 15);
+    }
+    const std::string ring = screenSnapshot();
+    double onRing = 0, lit = 0;
+    for (std::size_t p = 0; p < ring.size(); ++p) {
+        if (ring[p] != 15) continue;
+        ++onRing;
+        if (picture[p] != 0) ++lit;
+    }
+    return lit / onRing;
+}
+
 TEST_P(ChaseTest, RetraceWithRingsOffStillShowsTheMovingRing) {
     setRing(10, 1000);
     state.showRings = 0;
     state.showChasePaths = 1;
     state.showFinalRing = 0;
     runChase();
-    state.retraceRing = 1;
-    const std::uint64_t before = virtual_machine::frameChanges();
+    // Paths alone meet the last ring only near its corners.
+    const double withPathsAlone = finalRingShown(screenSnapshot());
+    clearScreen();
     runChase();
-    // Per step: three lines per edge from the retrace, one path segment per point.
-    EXPECT_EQ(virtual_machine::frameChanges() - before, std::uint64_t(99 * (3 * 10 + 10) + 10));
+    state.retraceRing = 1;
+    runChase();
+    // The retrace draws each ring as it moves, and the last one stays.
+    const double retraced = finalRingShown(screenSnapshot());
+    EXPECT_LT(withPathsAlone, 0.5);
+    EXPECT_GT(retraced, 0.99);
 }
 
 TEST_P(ChaseTest, AFractionalRingIsDrawnUpToItsWholePart) {

@@ -20,10 +20,7 @@ using namespace sound;
 
 namespace {
 
-const std::string fKeys[4] = {std::string("\0;", 2), std::string("\0<", 2), std::string("\0=", 2),
-                              std::string("\0>", 2)};
-
-constexpr double tickSeconds = 65536.0 / 1193182.0;
+const std::string fKeys[4] = {f1Key, f2Key, f3Key, f4Key};
 
 struct Flags {
     float showInitialRing, showRings, showChasePaths, showFinalRing, retraceRing;
@@ -58,7 +55,7 @@ TEST_P(KeyFlood, AThousandKeysDuringAnImageLeaveTheFifteenOldestInOrder) {
         freshProgram();
         for (const int key : keys)
             virtual_machine::typeKey(fKeys[key], 0);  // while the first image is drawn
-        virtual_machine::endScriptAt((18.0 * double(pauses) + 9) * tickSeconds);
+        virtual_machine::endScriptAt((18.0 * double(pauses) + 9) * clockTickSeconds);
         ASSERT_EQ(runImageLoop().end, RunEnd::scriptEnded) << pauses;
         const Flags now{state.showInitialRing, state.showRings, state.showChasePaths,
                         state.showFinalRing, state.retraceRing};
@@ -85,7 +82,7 @@ TEST_P(KeyFlood, KeysTypedAtAPromptAreEchoedInTheOrderTyped) {
         for (std::size_t i = 0; i < text.size(); ++i)
             virtual_machine::typeKey(std::string(1, text[i]), 0.05 + c.apart * double(i));
         // ENTER when every key typed has been taken.
-        virtual_machine::typeKey("\r", 0.1 + c.apart * double(text.size()));
+        virtual_machine::typeKey(enterKey, 0.1 + c.apart * double(text.size()));
         std::string line;
         ASSERT_EQ(runRoutine([&] {
                       locate(3, 1);

@@ -17,10 +17,8 @@ using namespace sound;
 
 namespace {
 
-constexpr double tickSeconds = 65536.0 / 1193182.0;
-
 double ticksSince(double startSeconds) {
-    return (virtual_machine::nowSeconds() - startSeconds) / tickSeconds;
+    return (virtual_machine::nowSeconds() - startSeconds) / clockTickSeconds;
 }
 
 TESTS_OF_EVERY_PROGRAM(Keyboard);
@@ -57,7 +55,8 @@ TEST_P(Keyboard, AModifierAloneEndsAWaitWithoutLimitAndGivesNoString) {
 TEST_P(Keyboard, AOneSecondWaitLastsSeventeenToEighteenTicksWhereverItStarts) {
     for (const double phase : {0.0, 0.01, 0.5, 0.99}) {
         freshProgram();
-        const std::uint64_t start = virtual_machine::cyclesFromSeconds((3 + phase) * tickSeconds);
+        const std::uint64_t start =
+            virtual_machine::cyclesFromSeconds((3 + phase) * clockTickSeconds);
         double startSeconds = 0;
         runRoutine([&] {
             machine::sleepUntil(start);
@@ -76,15 +75,15 @@ TEST_P(Keyboard, TheBufferKeepsTheFifteenOldestKeysInOrderAndDropsTheRest) {
     std::vector<std::string> typed;
     for (int i = 0; i < 20; ++i)
         typed.push_back(std::string(1, char('a' + i)));
-    typed.push_back(std::string("\0;", 2));
+    typed.push_back(f1Key);
     virtual_machine::typeKeys(typed, 0);
     EXPECT_EQ(keysWaiting(), 15);
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(pollKey(), typed[std::size_t(i)]);
     EXPECT_EQ(pollKey(), "");
     // Room again: the next key typed is kept.
-    virtual_machine::typeKey(std::string("\0<", 2), 0);
-    EXPECT_EQ(pollKey(), std::string("\0<", 2));
+    virtual_machine::typeKey(f2Key, 0);
+    EXPECT_EQ(pollKey(), f2Key);
 }
 
 TEST_P(Keyboard, TheBreakKeyEndsTheProgramAtTheNextKeyboardCall) {

@@ -18,8 +18,6 @@ using namespace sound;
 
 namespace {
 
-const std::string f1("\0;", 2);
-
 std::vector<std::string> keysOf(const std::string& text) {
     std::vector<std::string> keys;
     for (const char c : text)
@@ -80,10 +78,12 @@ TEST_P(LineInput, BackspaceRemovesTheLastCharacterAndOtherKeysAreIgnored) {
         std::vector<std::string> keys;
         float value;
     } cases[] = {
-        {"backspace", {"1", "9", "\b", "2", "\r"}, 12},
-        {"backspace on an empty line", {"\b", "\b", "5", "\r"}, 5},
-        {"backspace back to nothing", {"7", "\b", "\r"}, 0},
-        {"function key, tab and control characters", {"1", f1, "\t", "\x01", "2", "\r"}, 12},
+        {"backspace", {"1", "9", backspaceKey, "2", enterKey}, 12},
+        {"backspace on an empty line", {backspaceKey, backspaceKey, "5", enterKey}, 5},
+        {"backspace back to nothing", {"7", backspaceKey, enterKey}, 0},
+        {"function key, tab and control characters",
+         {"1", f1Key, tabKey, "\x01", "2", enterKey},
+         12},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -123,7 +123,7 @@ TEST_P(LineInput, TakesAtMost255CharactersAndIgnoresTheKeysBeyond) {
     std::vector<std::string> keys(254, "0");
     keys.push_back("1");
     keys.insert(keys.end(), 45, "9");
-    keys.push_back("\r");
+    keys.push_back(enterKey);
     typeInTurn(keys, 0.1, 0.005);
     float value = -1;
     runRoutine([&] {
@@ -147,9 +147,9 @@ TEST_P(LineInput, BackspaceGoesBackAcrossARowAndAFullRowNeedsNoExtraLine) {
         float value;
         std::string row1, row2;
     } cases[] = {
-        {{"1", "2", "3", "\b", "\b", "9", "\r"}, 19, prompt + "19", ""},
-        {{"1", "2", "3", "\r"}, 123, prompt + "12", "3"},
-        {{"1", "2", "\r"}, 12, prompt + "12", ""},
+        {{"1", "2", "3", backspaceKey, backspaceKey, "9", enterKey}, 19, prompt + "19", ""},
+        {{"1", "2", "3", enterKey}, 123, prompt + "12", "3"},
+        {{"1", "2", enterKey}, 12, prompt + "12", ""},
     };
     for (const auto& c : cases) {
         SetUp();

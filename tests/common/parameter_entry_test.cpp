@@ -77,8 +77,6 @@ double beepHz() {
     return perProfile(1175.0, double(machine::nominalTimerHz) / 1004);
 }
 
-const std::string enterKey = "\r";
-
 // A prompt and its answer as rowText shows them.
 std::string shown(std::string_view prompt, const std::string& answer = "") {
     std::string text = std::string(prompt) + answer;
@@ -305,9 +303,12 @@ void* runEntries(void* arg) {
     // Each pass: ENTER in the pause, then 3 to 7 points, 1000 trace points, alpha 0.9.
     for (int pass = 0; pass < passes; ++pass) {
         const double at = 0.5 * (pass + 1);
-        const std::string keys[] = {
-            "\r", std::to_string(3 + pass % 5), "\r", "1", "0", "0", "0", "\r", "0", ".", "9",
-            "\r"};
+        const std::string keys[] = {enterKey, std::to_string(3 + pass % 5),
+                                    enterKey, "1",
+                                    "0",      "0",
+                                    "0",      enterKey,
+                                    "0",      ".",
+                                    "9",      enterKey};
         for (std::size_t i = 0; i < std::size(keys); ++i)
             virtual_machine::typeKey(keys[i], at + 0.01 * double(i));
     }

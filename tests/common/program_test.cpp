@@ -17,8 +17,6 @@ using namespace sound;
 
 namespace {
 
-const std::string f1("\0;", 2), f2("\0<", 2), f3("\0=", 2), f4("\0>", 2), up("\0H", 2);
-
 struct Flags {
     float showInitialRing, showRings, showChasePaths, showFinalRing, retraceRing, waitAfterImage;
     bool operator==(const Flags&) const = default;
@@ -45,13 +43,13 @@ TEST_P(HandleKey, EveryCommandKeyChangesItsFlagAndNothingElse) {
         {"nothing typed", "", 0, {1, 1, 0, 1, 0, 0}},
         {"SPACE turns the wait on", " ", 0, {1, 1, 0, 1, 0, 1}},
         {"SPACE turns the wait off", " ", 1, {1, 1, 0, 1, 0, 0}},
-        {"F1", f1, 0, {0, 1, 0, 1, 0, 0}},
-        {"F2", f2, 0, {1, 0, 1, 1, 0, 0}},
-        {"F3", f3, 0, {1, 1, 0, 0, 0, 0}},
-        {"F4", f4, 0, {1, 1, 0, 1, 1, 0}},
+        {"F1", f1Key, 0, {0, 1, 0, 1, 0, 0}},
+        {"F2", f2Key, 0, {1, 0, 1, 1, 0, 0}},
+        {"F3", f3Key, 0, {1, 1, 0, 0, 0, 0}},
+        {"F4", f4Key, 0, {1, 1, 0, 1, 1, 0}},
         {"a letter turns the wait on", "a", 0, {1, 1, 0, 1, 0, 1}},
         {"a letter keeps the wait on", "a", 1, {1, 1, 0, 1, 0, 1}},
-        {"a cursor key turns the wait on", up, 0, {1, 1, 0, 1, 0, 1}},
+        {"a cursor key turns the wait on", upKey, 0, {1, 1, 0, 1, 0, 1}},
         {"a lone zero character turns the wait on", std::string(1, '\0'), 0, {1, 1, 0, 1, 0, 1}},
     };
     for (const auto& c : cases) {
@@ -67,34 +65,34 @@ TEST_P(HandleKey, EveryCommandKeyChangesItsFlagAndNothingElse) {
 TEST_P(HandleKey, EscEndsTheProgram) {
     freshProgram();
     startDefaults();
-    EXPECT_EQ(runRoutine([] { handleKey("\x1b"); }).end, RunEnd::programEnded);
+    EXPECT_EQ(runRoutine([] { handleKey(escKey); }).end, RunEnd::programEnded);
 }
 
 TEST_P(HandleKey, F2NeverLeavesRingsAndPathsBothOnOrBothOff) {
     freshProgram();
     startDefaults();
     for (int i = 0; i < 101; ++i) {
-        handleKey(f2);
+        handleKey(f2Key);
         EXPECT_EQ(state.showRings + state.showChasePaths, 1.0f) << i;
     }
     EXPECT_EQ(state.showRings, 0.0f);
 }
 
 // Images take no virtual time, the pause with the wait off lasts 17 to 18 ticks.
-constexpr double pauseSeconds = 18 * 65536.0 / 1193182.0;
+const double pauseSeconds = virtual_machine::secondsFromCycles(18 * machine::cyclesPerClockTick);
 
 TESTS_OF_EVERY_PROGRAM(ImageLoop);
 
 TEST_P(ImageLoop, KeysTypedDuringAnImageActAfterItOnePerTimedPause) {
     freshProgram();
-    virtual_machine::typeKeys({f1, f3}, 0);  // typed while the first image is drawn
+    virtual_machine::typeKeys({f1Key, f3Key}, 0);  // typed while the first image is drawn
     virtual_machine::endScriptAt(0.5 * pauseSeconds);
     runImageLoop();
     EXPECT_EQ(state.showInitialRing, 1.0f);  // not yet: the first pause is still on
     EXPECT_GT(countPixels(8), 0);
 
     freshProgram();
-    virtual_machine::typeKeys({f1, f3}, 0);
+    virtual_machine::typeKeys({f1Key, f3Key}, 0);
     virtual_machine::endScriptAt(1.5 * pauseSeconds);
     runImageLoop();
     // One key per pause: F1 after the first image, F3 still waiting.
@@ -108,9 +106,10 @@ TEST_P(ImageLoop, KeysTypedDuringAnImageActAfterItOnePerTimedPause) {
 
 TEST_P(ImageLoop, AKeyTypedBeforeThePauseDoesNotShortenIt) {
     freshProgram();
-    virtual_machine::typeKey(f1, 0);
+    virtual_machine::typeKey(f1Key, 0);
     // Had the early key ended the pause, F1 would have been handled long before this.
-    virtual_machine::endScriptAt(17 * 65536.0 / 1193182.0 - 0.001);
+    virtual_machine::endScriptAt(
+        virtual_machine::secondsFromCycles(17 * machine::cyclesPerClockTick) - 0.001);
     runImageLoop();
     EXPECT_EQ(state.showInitialRing, 1.0f);
     EXPECT_EQ(keysWaiting(), 1);
@@ -119,11 +118,11 @@ TEST_P(ImageLoop, AKeyTypedBeforeThePauseDoesNotShortenIt) {
 TEST_P(ImageLoop, WithTheWaitOnAPausePlaysTheBeepWaitsForAKeyAndReadsTwoKeys) {
     freshProgram();
     // SPACE turns the wait on after the first image; later keys are typed during the waits.
-    virtual_machine::typeKeys({" ", f1, f3, f4}, 0);
+    virtual_machine::typeKeys({" ", f1Key, f3Key, f4Key}, 0);
     virtual_machine::typeKey("", 5.0);  // Shift alone ends the second image's wait
     const RunResult result = runImageLoop();
     EXPECT_EQ(result.end, RunEnd::scriptEnded);  // the third image waits for ever
-    // The third image's beep may hold the program for up to 40 ms before its wait.
+    // The third image's beep may hold the program for upKey to 40 ms before its wait.
     EXPECT_GE(virtual_machine::nowSeconds(), 5.0);
     EXPECT_LT(virtual_machine::nowSeconds(), 5.04);
     EXPECT_EQ(state.waitAfterImage, 1.0f);
@@ -139,7 +138,7 @@ TEST_P(ImageLoop, WithTheWaitOnAKeyWithoutStringStartsTheNextImage) {
     virtual_machine::typeKey("", 3.0);
     virtual_machine::typeKey("", 4.0);
     runImageLoop();
-    // Waited for both presses; the next beep may hold the program up to 40 ms.
+    // Waited for both presses; the next beep may hold the program upKey to 40 ms.
     EXPECT_GE(virtual_machine::nowSeconds(), 4.0);
     EXPECT_LT(virtual_machine::nowSeconds(), 4.04);
     EXPECT_EQ(state.waitAfterImage, 1.0f);
@@ -147,9 +146,10 @@ TEST_P(ImageLoop, WithTheWaitOnAKeyWithoutStringStartsTheNextImage) {
 
 TEST_P(ImageLoop, EscAfterAnImageEndsTheProgramAtTheEndOfThePause) {
     freshProgram();
-    virtual_machine::typeKey("\x1b", 0);
+    virtual_machine::typeKey(escKey, 0);
     EXPECT_EQ(runImageLoop().end, RunEnd::programEnded);
-    EXPECT_GT(virtual_machine::nowSeconds(), 17 * 65536.0 / 1193182.0);
+    EXPECT_GT(virtual_machine::nowSeconds(),
+              virtual_machine::secondsFromCycles(17 * machine::cyclesPerClockTick));
     EXPECT_LE(virtual_machine::nowSeconds(), pauseSeconds);
     EXPECT_GT(countPixels(12), 0);  // the image stays as it was
 }

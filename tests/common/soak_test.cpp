@@ -31,7 +31,6 @@ using namespace sound;
 
 namespace {
 
-const std::string f1("\0;", 2), f2("\0<", 2), f3("\0=", 2), f4("\0>", 2);
 const std::string modifierAlone;  // Shift pressed alone: ends a pause, gives no key string
 
 std::size_t heapInUse() {
@@ -120,7 +119,7 @@ void expectFlat(const Mark& first, const Mark& last) {
 // image in either mode.
 struct FlagScript {
     static constexpr int imagesPerStep = 10;
-    const std::string* toggles[5] = {&f1, &f2, &f3, &f4, nullptr};  // nullptr: SPACE
+    const std::string* toggles[5] = {&f1Key, &f2Key, &f3Key, &f4Key, nullptr};  // nullptr: SPACE
     int step = 0;
     bool waitOn = false;
     int imagesWithWait = 0;  // images after which the wait is on: each ends with a beep
@@ -256,7 +255,7 @@ float answer(const Prompt& prompt, std::mt19937& random, double& at) {
             virtual_machine::typeKey(std::string(1, c), at);
             at += 0.1;  // slower than a beep, so that no key waits behind a full buffer
         }
-        virtual_machine::typeKey("\r", at);
+        virtual_machine::typeKey(enterKey, at);
         at += 0.1;
         if (refused) continue;
         if (value == 0) value = prompt.fallback;
@@ -270,7 +269,7 @@ struct Parameters {
     float ringPoints, tracePoints, alpha;
 };
 Parameters typeEntry(std::mt19937& random, double& at) {
-    virtual_machine::typeKey("\r", at);  // in the pause after an image
+    virtual_machine::typeKey(enterKey, at);  // in the pause after an image
     at += 0.1;
     const float ringPoints = answer(ringPointsPrompt, random, at);
     const float tracePoints = answer(tracePointsPrompt, random, at);
@@ -300,8 +299,9 @@ TEST_P(Soak, AThousandParameterEntriesWithRandomAnswersEndInRangeAndKeepHeapAndS
         // glibc keeps a few freed blocks of every size for reuse and counts them as in use; a
         // first round through every ring size fills those caches before anything is measured.
         for (int ringPoints = 3; ringPoints <= 100; ++ringPoints) {
-            for (const std::string& key : {std::string("\r"), std::to_string(ringPoints) + "\r",
-                                           std::string("100\r"), std::string("0.5\r")})
+            for (const std::string& key :
+                 {std::string(enterKey), std::to_string(ringPoints) + enterKey,
+                  std::string("100\r"), std::string("0.5\r")})
                 for (const char c : key) {
                     virtual_machine::typeKey(std::string(1, c), at);
                     at += 0.1;

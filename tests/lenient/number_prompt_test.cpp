@@ -92,7 +92,8 @@ class LenientPrompt : public ::testing::Test {
 };
 
 TEST_F(LenientPrompt, TextAfterTheNumberIsTakenWithoutAMessage) {
-    EXPECT_EQ(ask({{"1", 0.1}, {"2", 0.2}, {"a", 0.3}, {"b", 0.4}, {"c", 0.5}, {"\r", 0.6}}), 12);
+    EXPECT_EQ(ask({{"1", 0.1}, {"2", 0.2}, {"a", 0.3}, {"b", 0.4}, {"c", 0.5}, {enterKey, 0.6}}),
+              12);
     EXPECT_EQ(rowText(1), "N: 12abc");
     for (int row = 2; row <= 29; ++row)
         EXPECT_EQ(rowText(row), "") << "row " << row;
@@ -101,15 +102,14 @@ TEST_F(LenientPrompt, TextAfterTheNumberIsTakenWithoutAMessage) {
 }
 
 TEST_F(LenientPrompt, LeftArrowRemovesACharacterAndEscapeClearsTheLine) {
-    const std::string leftArrow("\0K", 2);
     EXPECT_EQ(ask({{"9", 0.1},
                    {"9", 0.2},
-                   {"\x1b", 0.3},
+                   {escKey, 0.3},
                    {"1", 0.4},
                    {"2", 0.5},
                    {"3", 0.6},
-                   {leftArrow, 0.7},
-                   {"\r", 0.8}}),
+                   {leftKey, 0.7},
+                   {enterKey, 0.8}}),
               12);
     EXPECT_EQ(rowText(1), "N: 12");
     EXPECT_EQ(textCursor().row, 2);

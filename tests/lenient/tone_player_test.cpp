@@ -21,17 +21,9 @@ using namespace sound;
 
 namespace {
 
-// The tone of a timer divisor.
-double toneOf(std::uint32_t divisor) {
-    return double(machine::nominalTimerHz) / double(divisor);
-}
-
 class LenientTonePlayer : public ::testing::Test {
   protected:
-    void SetUp() override {
-        freshProgram(partsWith(lenientProfile));
-        machine::sleepUntil(12345);  // not on a tick, as a program's call would be
-    }
+    void SetUp() override { startPlayerOffATick(lenientProfile); }
 };
 
 TEST_F(LenientTonePlayer, ScaleAsTimerDivisors) {
@@ -41,10 +33,10 @@ TEST_F(LenientTonePlayer, ScaleAsTimerDivisors) {
         for (int semitone = 0; semitone < 12; ++semitone)
             EXPECT_EQ(lenient::noteDivisor(octave, semitone), octave0[semitone] >> octave);
     EXPECT_EQ(lenient::noteDivisor(3, 9), 1355u);  // A: 880.6 Hz
-    EXPECT_NEAR(toneOf(lenient::noteDivisor(3, 9)), 880.6, 0.05);
-    EXPECT_NEAR(toneOf(lenient::noteDivisor(3, 0)), 528.2, 0.05);
+    EXPECT_NEAR(toneOfDivisor(lenient::noteDivisor(3, 9)), 880.6, 0.05);
+    EXPECT_NEAR(toneOfDivisor(lenient::noteDivisor(3, 0)), 528.2, 0.05);
     EXPECT_EQ(lenient::noteDivisor(4, 2), 1004u);  // the beep's D: 1188.4 Hz
-    EXPECT_NEAR(toneOf(1004), 1188.4, 0.05);
+    EXPECT_NEAR(toneOfDivisor(1004), 1188.4, 0.05);
     // Never below 36 (only octaves beyond the notation's 6 would get there).
     EXPECT_EQ(lenient::noteDivisor(6, 11), 150u);
     EXPECT_EQ(lenient::noteDivisor(9, 11), 36u);
@@ -52,7 +44,7 @@ TEST_F(LenientTonePlayer, ScaleAsTimerDivisors) {
 }
 
 TEST_F(LenientTonePlayer, QueueEntriesOfTheTwoTunes) {
-    const auto tune = lenient::toneParts(readNoteString(openingTune, NoteSettings{}).notes);
+    const auto tune = lenientProfile.toneParts(readNoteString(openingTune, NoteSettings{}).notes);
     ASSERT_EQ(tune.size(), 18u);
     const std::uint32_t divisors[] = {2259, 2127, 2008, 1903, 1807, 1903, 2008, 2127, 2259};
     for (int note = 0; note < 9; ++note) {
@@ -64,7 +56,7 @@ TEST_F(LenientTonePlayer, QueueEntriesOfTheTwoTunes) {
         EXPECT_EQ(silence.divisor, 36u);  // a silence is played as divisor 36
         EXPECT_FALSE(silence.sounding || silence.startsNote);
     }
-    const auto beepParts = lenient::toneParts(readNoteString(beepTune, NoteSettings{}).notes);
+    const auto beepParts = lenientProfile.toneParts(readNoteString(beepTune, NoteSettings{}).notes);
     ASSERT_EQ(beepParts.size(), 2u);
     EXPECT_EQ(beepParts[0].divisor, 1004u);
     EXPECT_EQ(beepParts[0].ticks, 32u);  // d = ⌊1165 / 32⌋ = 36 ticks
@@ -85,7 +77,7 @@ TEST_F(LenientTonePlayer, OpeningTuneAsTheTableGivesIt) {
     EXPECT_EQ(notes[0].tick, called + 1);
     for (std::size_t i = 0; i < 9; ++i) {
         EXPECT_EQ(notes[i].tick, called + 1 + 55 * i) << i;
-        EXPECT_EQ(notes[i].hz, toneOf(divisors[i])) << i;
+        EXPECT_EQ(notes[i].hz, toneOfDivisor(divisors[i])) << i;
         EXPECT_NEAR(notes[i].hz, hertz[i], 0.05) << i;
         EXPECT_EQ(notes[i].soundTicks, 49u) << i;
         if (i < 8) {
@@ -128,7 +120,7 @@ TEST_F(LenientTonePlayer, BeepHoldsTheCallerAbout39Milliseconds) {
     const auto notes = notesInLog(called);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].tick, called + 1);
-    EXPECT_EQ(notes[0].hz, toneOf(1004));
+    EXPECT_EQ(notes[0].hz, toneOfDivisor(1004));
     EXPECT_EQ(notes[0].soundTicks, 32u);  // 54.9 ms
     // 22 ticks into the sound, about 23 ticks after the call.
     EXPECT_EQ(returned - notes[0].tick, 22u);
@@ -159,7 +151,7 @@ TEST_F(LenientTonePlayer, TwoBeepsInARowPlayInFull) {
 }
 
 TEST_F(LenientTonePlayer, LengthOf21) {
-    const auto parts = lenient::toneParts(readNoteString("l21c", NoteSettings{}).notes);
+    const auto parts = lenientProfile.toneParts(readNoteString("l21c", NoteSettings{}).notes);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].ticks + parts[1].ticks, 55u);
     EXPECT_EQ(parts[1].ticks, 6u);
@@ -167,11 +159,11 @@ TEST_F(LenientTonePlayer, LengthOf21) {
 
 TEST_F(LenientTonePlayer, WholeNoteRule) {
     // A whole note lasts ⌊139825 / 120⌋ = 1165 ticks; 1/8 of it is silent.
-    const auto whole = lenient::toneParts(readNoteString("l1c", NoteSettings{}).notes);
+    const auto whole = lenientProfile.toneParts(readNoteString("l1c", NoteSettings{}).notes);
     ASSERT_EQ(whole.size(), 2u);
     EXPECT_EQ(whole[0].ticks, 1165u - 145u);
     EXPECT_EQ(whole[1].ticks, 145u);
-    const auto shortest = lenient::toneParts(readNoteString("l64c", NoteSettings{}).notes);
+    const auto shortest = lenientProfile.toneParts(readNoteString("l64c", NoteSettings{}).notes);
     ASSERT_EQ(shortest.size(), 2u);
     EXPECT_EQ(shortest[0].ticks, 16u);  // ⌊1165 / 64⌋ = 18
     EXPECT_EQ(shortest[1].ticks, 2u);
@@ -184,7 +176,7 @@ TEST_F(LenientTonePlayer, SettingsStayFromCallToCall) {
     playOn(100);
     const auto notes = notesInLog(called);
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].hz, toneOf(150));
+    EXPECT_EQ(notes[0].hz, toneOfDivisor(150));
     EXPECT_EQ(notes[0].soundTicks, 16u);
     freshProgram(partsWith(lenientProfile));
     EXPECT_EQ(context.sound.settings.octave, 4);

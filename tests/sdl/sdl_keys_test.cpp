@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/key_strings.h"
+
 namespace {
 
 SDL_Keysym keyOf(SDL_Keycode code, Uint16 modifiers = KMOD_NONE,
@@ -16,10 +18,6 @@ SDL_Keysym keyOf(SDL_Keycode code, Uint16 modifiers = KMOD_NONE,
     return key;
 }
 
-std::string extended(int scanCode) {
-    return std::string(1, '\0') + char(scanCode);
-}
-
 TEST(SdlKeys, KeysGiveThePcKeyStrings) {
     const struct {
         const char* name;
@@ -27,30 +25,30 @@ TEST(SdlKeys, KeysGiveThePcKeyStrings) {
         std::string expected;
         bool textFollows;
     } cases[] = {
-        {"ESC", keyOf(SDLK_ESCAPE), "\x1b", false},
-        {"ENTER", keyOf(SDLK_RETURN), "\r", false},
-        {"keypad ENTER", keyOf(SDLK_KP_ENTER), "\r", false},
-        {"Backspace", keyOf(SDLK_BACKSPACE), "\b", false},
-        {"Tab", keyOf(SDLK_TAB), "\t", false},
-        {"F1", keyOf(SDLK_F1), extended(59), false},
-        {"F4", keyOf(SDLK_F4), extended(62), false},
-        {"F10", keyOf(SDLK_F10), extended(68), false},
-        {"F11", keyOf(SDLK_F11), extended(133), false},
-        {"F12", keyOf(SDLK_F12), extended(134), false},
-        {"up", keyOf(SDLK_UP), extended(72), false},
-        {"left", keyOf(SDLK_LEFT), extended(75), false},
-        {"right", keyOf(SDLK_RIGHT), extended(77), false},
-        {"down", keyOf(SDLK_DOWN), extended(80), false},
-        {"Home", keyOf(SDLK_HOME), extended(71), false},
-        {"End", keyOf(SDLK_END), extended(79), false},
-        {"Page Up", keyOf(SDLK_PAGEUP), extended(73), false},
-        {"Page Down", keyOf(SDLK_PAGEDOWN), extended(81), false},
-        {"Insert", keyOf(SDLK_INSERT), extended(82), false},
-        {"Delete", keyOf(SDLK_DELETE), extended(83), false},
-        {"Ctrl+A", keyOf(SDLK_a, KMOD_LCTRL), "\x01", false},
-        {"Ctrl+Z", keyOf(SDLK_z, KMOD_RCTRL), "\x1a", false},
-        {"Alt+Q", keyOf(SDLK_q, KMOD_LALT), extended(16), false},
-        {"Alt+M", keyOf(SDLK_m, KMOD_LALT), extended(50), false},
+        {"ESC", keyOf(SDLK_ESCAPE), std::string(keys::escape), false},
+        {"ENTER", keyOf(SDLK_RETURN), std::string(keys::enter), false},
+        {"keypad ENTER", keyOf(SDLK_KP_ENTER), std::string(keys::enter), false},
+        {"Backspace", keyOf(SDLK_BACKSPACE), std::string(keys::backspace), false},
+        {"Tab", keyOf(SDLK_TAB), std::string(keys::tab), false},
+        {"F1", keyOf(SDLK_F1), std::string(keys::f1), false},
+        {"F4", keyOf(SDLK_F4), std::string(keys::f4), false},
+        {"F10", keyOf(SDLK_F10), std::string(keys::f10), false},
+        {"F11", keyOf(SDLK_F11), std::string(keys::f11), false},
+        {"F12", keyOf(SDLK_F12), std::string(keys::f12), false},
+        {"up", keyOf(SDLK_UP), std::string(keys::up), false},
+        {"left", keyOf(SDLK_LEFT), std::string(keys::left), false},
+        {"right", keyOf(SDLK_RIGHT), std::string(keys::right), false},
+        {"down", keyOf(SDLK_DOWN), std::string(keys::down), false},
+        {"Home", keyOf(SDLK_HOME), std::string(keys::home), false},
+        {"End", keyOf(SDLK_END), std::string(keys::end), false},
+        {"Page Up", keyOf(SDLK_PAGEUP), std::string(keys::pageUp), false},
+        {"Page Down", keyOf(SDLK_PAGEDOWN), std::string(keys::pageDown), false},
+        {"Insert", keyOf(SDLK_INSERT), std::string(keys::insert), false},
+        {"Delete", keyOf(SDLK_DELETE), std::string(keys::del), false},
+        {"Ctrl+A", keyOf(SDLK_a, KMOD_LCTRL), keys::ctrlLetter('a'), false},
+        {"Ctrl+Z", keyOf(SDLK_z, KMOD_RCTRL), keys::ctrlLetter('z'), false},
+        {"Alt+Q", keyOf(SDLK_q, KMOD_LALT), keys::altLetter('q'), false},
+        {"Alt+M", keyOf(SDLK_m, KMOD_LALT), keys::altLetter('m'), false},
         {"Shift alone", keyOf(SDLK_LSHIFT, KMOD_LSHIFT), "", false},
         {"Ctrl alone", keyOf(SDLK_RCTRL, KMOD_RCTRL), "", false},
         {"Alt alone", keyOf(SDLK_LALT, KMOD_LALT), "", false},

@@ -90,7 +90,7 @@ class StrictPrompt : public ::testing::Test {
             const double at = 0.5 + double(a);
             for (std::size_t i = 0; i < answers[a].size(); ++i)
                 virtual_machine::typeKey(std::string(1, answers[a][i]), at + 0.01 * double(i));
-            virtual_machine::typeKey("\r", at + 0.01 * double(answers[a].size()));
+            virtual_machine::typeKey(enterKey, at + 0.01 * double(answers[a].size()));
         }
         virtual_machine::endScriptAt(double(answers.size()) + 5);
         float value = -1;
@@ -131,9 +131,8 @@ TEST_F(StrictPrompt, ARefusalAtTheBottomScrollsTheRowsUp) {
 }
 
 TEST_F(StrictPrompt, LeftArrowAndEscapeDoNotEditTheLine) {
-    const std::string leftArrow("\0K", 2);
     for (const auto& [key, at] : std::vector<std::pair<std::string, double>>{
-             {"1", 0.1}, {"2", 0.2}, {leftArrow, 0.3}, {"\x1b", 0.4}, {"\r", 0.5}})
+             {"1", 0.1}, {"2", 0.2}, {leftKey, 0.3}, {escKey, 0.4}, {enterKey, 0.5}})
         virtual_machine::typeKey(key, at);
     virtual_machine::endScriptAt(5);
     float value = -1;

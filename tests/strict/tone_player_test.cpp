@@ -21,18 +21,9 @@ using namespace sound;
 
 namespace {
 
-// The tone the PC makes for a note of this many hertz: the divisor ⌊1193180 / f⌋.
-double pcTone(std::uint32_t hertz) {
-    return double(machine::nominalTimerHz) / double(1193180 / hertz);
-}
-
 class StrictTonePlayer : public ::testing::Test {
   protected:
-    void SetUp() override {
-        freshProgram(partsWith(strictProfile));
-        // Not on a tick, as a program's call would be.
-        machine::sleepUntil(12345);
-    }
+    void SetUp() override { startPlayerOffATick(strictProfile); }
 };
 
 TEST_F(StrictTonePlayer, ScaleOfOctaveSixHalvedAndRounded) {
@@ -50,7 +41,7 @@ TEST_F(StrictTonePlayer, ScaleOfOctaveSixHalvedAndRounded) {
 }
 
 TEST_F(StrictTonePlayer, QueuePartsOfTheTwoTunes) {
-    const auto tune = strict::toneParts(readNoteString(openingTune, NoteSettings{}).notes);
+    const auto tune = strictProfile.toneParts(readNoteString(openingTune, NoteSettings{}).notes);
     ASSERT_EQ(tune.size(), 18u);
     const std::uint32_t divisors[] = {2281, 2153, 2032, 1918, 1810, 1918, 2032, 2153, 2281};
     for (int note = 0; note < 9; ++note) {
@@ -63,7 +54,7 @@ TEST_F(StrictTonePlayer, QueuePartsOfTheTwoTunes) {
         EXPECT_EQ(silence.divisor, 18u);
         EXPECT_FALSE(silence.sounding || silence.startsNote);
     }
-    const auto beepParts = strict::toneParts(readNoteString(beepTune, NoteSettings{}).notes);
+    const auto beepParts = strictProfile.toneParts(readNoteString(beepTune, NoteSettings{}).notes);
     ASSERT_EQ(beepParts.size(), 2u);
     EXPECT_EQ(beepParts[0].divisor, 1015u);
     EXPECT_EQ(beepParts[0].ticks, 31u);  // d = 25 units: 21 units sound
@@ -76,14 +67,15 @@ TEST_F(StrictTonePlayer, OpeningTuneAsTheTableGivesIt) {
     const std::uint64_t returned = virtual_machine::playerTicks();
     playOn(1000);
 
-    const std::uint32_t hertz[] = {523, 554, 587, 622, 659, 622, 587, 554, 523};
+    // C 523, C# 554, D 587, D# 622, E 659 Hz and down again, as divisors of the timer.
+    const std::uint32_t divisors[] = {2281, 2153, 2032, 1918, 1810, 1918, 2032, 2153, 2281};
     const auto notes = notesInLog(called);
     ASSERT_EQ(notes.size(), 9u);
     const std::uint64_t began = notes[0].tick;
     EXPECT_EQ(began, called + 1);  // the player starts at the next tick
     for (std::size_t i = 0; i < 9; ++i) {
         EXPECT_EQ(notes[i].tick, began + 55 * i) << i;
-        EXPECT_EQ(notes[i].hz, pcTone(hertz[i])) << i;
+        EXPECT_EQ(notes[i].hz, toneOfDivisor(divisors[i])) << i;
         EXPECT_EQ(notes[i].soundTicks, 49u) << i;  // 84.1 ms
         if (i < 8) {
             EXPECT_EQ(notes[i].silenceTicks, 6u) << i;  // 10.3 ms
@@ -137,8 +129,8 @@ TEST_F(StrictTonePlayer, BeepReturnsAtOnce) {
     const auto notes = notesInLog(called);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].tick, called + 1);
-    EXPECT_EQ(notes[0].hz, pcTone(1175));
-    EXPECT_EQ(notes[0].soundTicks, 31u);  // 53.2 ms
+    EXPECT_EQ(notes[0].hz, toneOfDivisor(1015));  // D 1175 Hz
+    EXPECT_EQ(notes[0].soundTicks, 31u);          // 53.2 ms
 }
 
 TEST_F(StrictTonePlayer, TwoBeepsInARowPlayInFull) {
@@ -173,15 +165,15 @@ TEST_F(StrictTonePlayer, CallWhileATunePlaysAppendsBehindIt) {
     playOn(200);
     const auto notes = notesInLog(called);
     ASSERT_EQ(notes.size(), 10u);
-    EXPECT_EQ(notes[8].hz, pcTone(523));
+    EXPECT_EQ(notes[8].hz, toneOfDivisor(2281));  // C 523 Hz
     EXPECT_EQ(notes[8].soundTicks, 49u);
     EXPECT_EQ(notes[9].tick, notes[0].tick + 495);
-    EXPECT_EQ(notes[9].hz, pcTone(1175));
+    EXPECT_EQ(notes[9].hz, toneOfDivisor(1015));  // D 1175 Hz
     EXPECT_EQ(notes[9].soundTicks, 31u);
 }
 
 TEST_F(StrictTonePlayer, LengthOf21) {
-    const auto parts = strict::toneParts(readNoteString("l21c", NoteSettings{}).notes);
+    const auto parts = strictProfile.toneParts(readNoteString("l21c", NoteSettings{}).notes);
     ASSERT_EQ(parts.size(), 2u);
     // ⌊96000 / (120 × 21)⌋ = 38 units: 33 sound (49 ticks), 4 silence (6 ticks).
     EXPECT_EQ(parts[0].ticks, 49u);
@@ -197,7 +189,7 @@ TEST_F(StrictTonePlayer, SettingsStayFromCallToCall) {
     playOn(100);
     const auto notes = notesInLog(called);
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].hz, pcTone(7902));
+    EXPECT_EQ(notes[0].hz, toneOfDivisor(150));  // B 7902 Hz
     // ⌊96000 / 7680⌋ = 12 units: 10 sound (15 ticks), 1 silence (1 tick).
     EXPECT_EQ(notes[0].soundTicks, 15u);
     freshProgram(partsWith(strictProfile));
@@ -213,7 +205,7 @@ TEST_F(StrictTonePlayer, DefaultsAtStartAreOctave4Length4) {
     playOn(400);
     const auto notes = notesInLog(called);
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].hz, pcTone(1760));
+    EXPECT_EQ(notes[0].hz, toneOfDivisor(677));  // A 1760 Hz
     // A quarter note: 200 units, 175 sound (262 ticks), 25 silence (37 ticks).
     EXPECT_EQ(notes[0].soundTicks, 262u);
     EXPECT_EQ(notes[0].silenceTicks, 0u);  // the last change in the log

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chase/chase.h"
+#include "platform/key_strings.h"
 #include "platform/virtual/virtual_machine.h"
 #include "services/profile.h"
 #include "texts/message_table.h"
@@ -75,6 +76,11 @@ RunResult runImageLoop();
 // The colour numbers on the screen now, 640 × 480.
 std::string screenSnapshot();
 int countPixels(int colour);
+
+// The key strings, as the tests type them.
+inline const std::string escKey(keys::escape), enterKey(keys::enter), backspaceKey(keys::backspace),
+    tabKey(keys::tab), spaceKey(keys::space), f1Key(keys::f1), f2Key(keys::f2), f3Key(keys::f3),
+    f4Key(keys::f4), upKey(keys::up), leftKey(keys::left);
 
 // Timer periods in seconds.
 inline constexpr double clockTickSeconds =

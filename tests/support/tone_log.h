@@ -8,6 +8,7 @@
 
 #include "platform/machine.h"
 #include "platform/virtual/virtual_machine.h"
+#include "program_runner.h"
 
 struct Sounded {
     std::uint64_t tick;  // the player tick at which the note starts
@@ -31,6 +32,17 @@ inline std::vector<Sounded> notesInLog(std::uint64_t fromTick) {
             {log[i].playerTick, log[i].frequencyHz, end - log[i].playerTick, next - end});
     }
     return notes;
+}
+
+// The tone generator's frequency for a timer divisor.
+inline double toneOfDivisor(std::uint32_t divisor) {
+    return double(machine::nominalTimerHz) / double(divisor);
+}
+
+// A player started off a tick, as a program's call would be, in a program of the profile.
+inline void startPlayerOffATick(const services::Profile& profile) {
+    freshProgram(partsWith(profile));
+    machine::sleepUntil(12345);
 }
 
 // Lets the player run for the given ticks without the program doing anything.
