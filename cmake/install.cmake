@@ -19,8 +19,7 @@ endif()
 # The icon: rendered at build time by the program's own line drawing (tools/render_icons.cpp).
 find_package(PNG REQUIRED)
 add_executable(velmora_render_icons tools/render_icons.cpp)
-target_link_libraries(velmora_render_icons PRIVATE
-  "$<LINK_GROUP:RESCAN,velmora_core,velmora_virtual>" PNG::PNG)
+target_link_libraries(velmora_render_icons PRIVATE velmora_services velmora_virtual PNG::PNG)
 set(VELMORA_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(icon_dir ${CMAKE_BINARY_DIR}/icons)
 set(icon_files)

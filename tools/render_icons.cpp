@@ -20,7 +20,7 @@
 
 // The program's code this tool uses: the palette and drawLine, which draws into the
 // machine's framebuffer; the test machine provides that framebuffer.
-#include "platform/machine.h"
+#include "platform/palette.h"
 #include "platform/virtual/virtual_machine.h"
 #include "services/screen.h"
 
@@ -44,7 +44,7 @@ Image renderChase(int size) {
     float y[4] = {0, 0, far, far};
     const auto drawRing = [&](int colour) {
         for (int i = 0; i < 4; ++i)
-            drawLine(x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4], colour);
+            console::drawLine(x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4], colour);
     };
     drawRing(8);
     int colour = 8;
@@ -64,7 +64,7 @@ Image renderChase(int size) {
     Image image(static_cast<std::size_t>(size) * size);
     for (int row = 0; row < size; ++row)
         for (int column = 0; column < size; ++column)
-            image[row * size + column] = pixelAt(column, row);
+            image[row * size + column] = console::pixelAt(column, row);
     return image;
 }
 
@@ -82,8 +82,10 @@ bool writePng(const std::filesystem::path& path, const Image& image, int size) {
     png_set_IHDR(png, info, size, size, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[16];
-    for (int n = 0; n < 16; ++n)
-        colours[n] = {palette[n].red, palette[n].green, palette[n].blue};
+    for (int n = 0; n < 16; ++n) {
+        const machine::Rgb& rgb = machine::palette[n];
+        colours[n] = {rgb.red, rgb.green, rgb.blue};
+    }
     png_set_PLTE(png, info, colours, 16);
     png_write_info(png, info);
     png_set_packing(png);  // one colour number a byte in, two a byte out
@@ -109,7 +111,7 @@ bool writeWindowIcon(const std::filesystem::path& folder, const Image& image) {
            "extern const std::uint32_t windowIconArgb[windowIconSize * windowIconSize] = {\n";
     char word[16];
     for (std::size_t i = 0; i < image.size(); ++i) {
-        const Rgb& rgb = palette[image[i]];
+        const machine::Rgb& rgb = machine::palette[image[i]];
         std::snprintf(word, sizeof word, "0x%02x%02x%02x%02x,", 0xff, rgb.red, rgb.green, rgb.blue);
         out << word << ((i + 1) % 8 == 0 ? "\n" : "");
     }
