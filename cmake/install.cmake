@@ -1,0 +1,107 @@
+# Everything around the four programs that a desktop expects: the command-line parser with
+# the version, the icon, desktop entries, AppStream metainfo, the manual page, the install
+# tree and the Debian package.
+include(GNUInstallDirs)
+
+if(NOT PROJECT_VERSION)
+  message(FATAL_ERROR "project() needs a VERSION: --version and the package show it")
+endif()
+
+# One parser for the four programs; pure, so that its tests need no machine.
+add_library(velmora_options STATIC src/platform/options.cpp)
+target_include_directories(velmora_options PUBLIC src)
+target_compile_definitions(velmora_options PRIVATE VELMORA_VERSION="${PROJECT_VERSION}")
+
+if(VELMORA_TESTS)
+  include(${CMAKE_CURRENT_LIST_DIR}/options_tests.cmake)
+endif()
+
+# The icon: rendered at build time by the program's own line drawing (tools/render_icons.cpp).
+find_package(PNG REQUIRED)
+add_executable(velmora_render_icons tools/render_icons.cpp)
+target_link_libraries(velmora_render_icons PRIVATE velmora_services velmora_virtual PNG::PNG)
+set(VELMORA_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(icon_dir ${CMAKE_BINARY_DIR}/icons)
+set(icon_files)
+foreach(size ${VELMORA_ICON_SIZES})
+  list(APPEND icon_files ${icon_dir}/${size}x${size}/velmora.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${icon_files} ${icon_dir}/window_icon.h ${icon_dir}/window_icon.cpp
+  COMMAND velmora_render_icons ${icon_dir}
+  DEPENDS velmora_render_icons
+  COMMENT "Rendering the icon")
+add_custom_target(velmora_icons ALL DEPENDS ${icon_files})
+# The same chase image for the window to show (SDL_SetWindowIcon).
+add_library(velmora_window_icon STATIC ${icon_dir}/window_icon.cpp)
+target_include_directories(velmora_window_icon PUBLIC ${icon_dir})
+
+# The manual page and the package's changelog, compressed as Debian wants them: -n keeps the
+# name and time out, so that the same sources give the same bytes.
+find_program(GZIP gzip REQUIRED)
+set(data_dir ${CMAKE_SOURCE_DIR}/data)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/velmora.6.gz
+  COMMAND ${GZIP} -9nc ${data_dir}/velmora.6 > ${CMAKE_BINARY_DIR}/velmora.6.gz
+  DEPENDS ${data_dir}/velmora.6
+  COMMENT "Compressing the manual page")
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND ${GZIP} -9nc ${data_dir}/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${data_dir}/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(velmora_documents ALL
+  DEPENDS ${CMAKE_BINARY_DIR}/velmora.6.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+
+# The install tree. The programs go to bin, the place the desktop entries' Exec finds them
+# on PATH; everything else is where the freedesktop and Debian conventions look.
+set(velmora_programs velmora velmora-nl velmora-lenient velmora-lenient-nl)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(TARGETS ${velmora_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(program ${velmora_programs})
+  install(FILES ${data_dir}/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endforeach()
+foreach(size ${VELMORA_ICON_SIZES})
+  install(FILES ${icon_dir}/${size}x${size}/velmora.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES ${data_dir}/io.github.velmora.velmora.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# One page covers the four programs; the other three names lead to it.
+install(FILES ${CMAKE_BINARY_DIR}/velmora.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+foreach(program velmora-nl velmora-lenient velmora-lenient-nl)
+  install(CODE "
+    set(page \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man6/${program}.6.gz\")
+    message(STATUS \"Installing: \${page}\")
+    file(CREATE_LINK velmora.6.gz \${page} SYMBOLIC)")
+endforeach()
+install(FILES ${data_dir}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
+
+# cpack -G DEB: velmora_<version>_<arch>.deb, its dependencies found by dpkg-shlibdeps.
+set(CPACK_PACKAGE_NAME velmora)
+set(CPACK_PACKAGE_VENDOR "The Velmora developers")
+set(CPACK_PACKAGE_CONTACT "The Velmora developers <velmora@users.noreply.github.com>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ring of points chasing each other in spirals")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Velmora shows the pursuit problem: a ring of points in which every point
+chases its next neighbour, the last one chasing the first, so that the
+ring shrinks and turns and every point runs along a spiral. It draws image
+after image on a 640 x 480 screen in 16 colours, with square-wave tunes;
+a few keys switch what the images show.
+Four programs: velmora and velmora-nl (English and Dutch) refuse a line
+that is not exactly one number, velmora-lenient and velmora-lenient-nl
+read the number a line begins with.")
+set(CPACK_PACKAGE_HOMEPAGE_URL https://github.com/velmora/velmora)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A demonstration to learn from; Debian's section games would want the programs in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+include(CPack)
