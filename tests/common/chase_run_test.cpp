@@ -40,8 +40,16 @@ TEST_P(ChaseTest, NumberOfStepsFollowsTheTracePoints) {
     const struct {
         float ringPoints, tracePoints;
         int steps;
-    } cases[] = {{10, 1000, 99}, {100, 100, 0}, {3, 9999, 3332}, {3, 999, 332},
-                 {7, 994, 141},  {3, 100, 32}};  // 1 + 33 × 3 reaches 100: no 33rd step
+    } cases[] = {
+        // clang-format off
+        { 10,  1000,   99},
+        {100,   100,    0},
+        {  3,  9999, 3332},
+        {  3,   999,  332},
+        {  7,   994,  141},
+        {  3,   100,   32},  // 1 + 33 × 3 reaches 100: no 33rd step
+        // clang-format on
+    };
     // A slow chase, so that no ring of the image repeats an earlier one.
     state.alpha = 0.9999f;
     for (const auto& c : cases) {

@@ -103,8 +103,14 @@ TEST_P(LineInput, TheCursorBlinksInTheCellOfTheNextCharacter) {
         int column;
         bool shown;
     } samples[] = {
-        {0.05, 4, true},  {0.05, 5, false}, {0.2, 5, true},
-        {0.43, 5, false}, {0.65, 5, true},  {0.65, 4, false},
+        // clang-format off
+        {0.05, 4, true},
+        {0.05, 5, false},
+        {0.2,  5, true},
+        {0.43, 5, false},
+        {0.65, 5, true},
+        {0.65, 4, false},
+        // clang-format on
     };
     for (const auto& s : samples) {
         SetUp();

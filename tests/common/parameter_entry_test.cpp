@@ -137,36 +137,21 @@ TEST_P(EnterParameters, DefaultsRangesAndRounding) {
         std::size_t arraySize;
         std::size_t beeps;
     } cases[] = {
-        {"empty answers give the defaults", {"", "", ""}, 10, 1000, 0.95f, 11, 1},
-        {"0 gives the defaults", {"0", "0", "0"}, 10, 1000, 0.95f, 11, 1},
-        {"3 points: 1000 becomes 999", {"3", "1000", "0.5"}, 3, 999, 0.5f, 4, 1},
-        {"7 points: 1000 becomes 994", {"7", "1000", "0.999"}, 7, 994, 0.999f, 8, 1},
-        {"100 points: 150 becomes 100", {"100", "150", "0.0001"}, 100, 100, 0.0001f, 101, 1},
-        {"3 points: 100 becomes 99, not asked again", {"3", "100", ""}, 3, 99, 0.95f, 4, 1},
-        {"10 points: 1000 stays", {"10", "1000", ""}, 10, 1000, 0.95f, 11, 1},
-        {"3.5 points are kept, arrays to 4", {"3.5", "1000", ""}, 3.5f, 997.5f, 0.95f, 5, 1},
-        {"4.5 points: arrays to 4, halves to even", {"4.5", "1000", ""}, 4.5f, 999, 0.95f, 5, 1},
-        {"2.9, 100.1 and -5 points are refused",
-         {"2.9", "100.1", "-5", "4", "", ""},
-         4,
-         1000,
-         0.95f,
-         5,
-         4},
-        {"99.9, 10001 and -1 trace points are refused",
-         {"10", "99.9", "10001", "-1", "10000", ""},
-         10,
-         10000,
-         0.95f,
-         11,
-         4},
-        {"alpha 1, -0.5 and 1.5 are refused",
-         {"", "", "1", "-0.5", "1.5", "0.25"},
-         10,
-         1000,
-         0.25f,
-         11,
-         4},
+        // clang-format off
+        //                                                                       ring   trace   alpha  size beeps
+        {"empty answers give the defaults",             {"", "", ""},              10,   1000,   0.95f,   11, 1},
+        {"0 gives the defaults",                        {"0", "0", "0"},           10,   1000,   0.95f,   11, 1},
+        {"3 points: 1000 becomes 999",                  {"3", "1000", "0.5"},       3,    999,   0.5f,     4, 1},
+        {"7 points: 1000 becomes 994",                  {"7", "1000", "0.999"},     7,    994,   0.999f,   8, 1},
+        {"100 points: 150 becomes 100",                 {"100", "150", "0.0001"}, 100,    100,   0.0001f, 101, 1},
+        {"3 points: 100 becomes 99, not asked again",   {"3", "100", ""},           3,     99,   0.95f,    4, 1},
+        {"10 points: 1000 stays",                       {"10", "1000", ""},        10,   1000,   0.95f,   11, 1},
+        {"3.5 points are kept, arrays to 4",            {"3.5", "1000", ""},        3.5f, 997.5f, 0.95f,   5, 1},
+        {"4.5 points: arrays to 4, halves to even",     {"4.5", "1000", ""},        4.5f, 999,   0.95f,    5, 1},
+        {"2.9, 100.1 and -5 points are refused",        {"2.9", "100.1", "-5", "4", "", ""},        4,  1000, 0.95f,  5, 4},
+        {"99.9, 10001 and -1 trace points are refused", {"10", "99.9", "10001", "-1", "10000", ""}, 10, 10000, 0.95f, 11, 4},
+        {"alpha 1, -0.5 and 1.5 are refused",           {"", "", "1", "-0.5", "1.5", "0.25"},       10,  1000, 0.25f, 11, 4},
+        // clang-format on
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(enter(c.answers)) << c.name;

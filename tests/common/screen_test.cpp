@@ -44,10 +44,15 @@ struct PointCase {
 
 TEST_P(ScreenTest, PointsRoundHalvesToEvenAndSkipOffScreen) {
     const PointCase cases[] = {
-        {639.5f, 479.4f, false, 0, 0},    {639.4f, 479.5f, false, 0, 0},
-        {638.5f, 478.5f, true, 638, 478}, {320.5f, 10.0f, true, 320, 10},
-        {321.5f, 11.5f, true, 322, 12},   {-0.5f, -0.5f, true, 0, 0},
-        {-0.6f, 5.0f, false, 0, 0},
+        // clang-format off
+        {639.5f, 479.4f, false,   0,   0},
+        {639.4f, 479.5f, false,   0,   0},
+        {638.5f, 478.5f, true,  638, 478},
+        {320.5f,  10.0f, true,  320,  10},
+        {321.5f,  11.5f, true,  322,  12},
+        { -0.5f,  -0.5f, true,    0,   0},
+        { -0.6f,   5.0f, false,   0,   0},
+        // clang-format on
     };
     for (const auto& c : cases) {
         clearScreen();

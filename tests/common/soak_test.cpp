@@ -197,11 +197,18 @@ const struct {
     const char* text;
     float lenientValue;
 } notNumbers[] = {
-    {"abc", 0},     {"12abc", 12},
-    {"1,5", 1},     {"--3", 0},
-    {"0.5x", 0.5f}, {".", 0},
-    {"7 8", 7},     {"+", 0},
-    {"e5", 0},      {"1e99", 3.40282347e38f},  // beyond single precision
+    // clang-format off
+    {"abc",   0},
+    {"12abc", 12},
+    {"1,5",   1},
+    {"--3",   0},
+    {"0.5x",  0.5f},
+    {".",     0},
+    {"7 8",   7},
+    {"+",     0},
+    {"e5",    0},
+    {"1e99",  3.40282347e38f},  // beyond single precision
+    // clang-format on
 };
 
 struct Prompt {
