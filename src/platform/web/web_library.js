@@ -1,0 +1,173 @@
+// The browser's side of the web machine, linked into each program by emscripten. The page hands
+// the module its canvas, its audio context (created on the starting gesture) and onEnd.
+mergeInto(LibraryManager.library, {
+  $velmora: {
+    // The sound runs this far ahead of the logic's timeline, so that every tone change is
+    // scheduled on the audio clock before it is due, whatever the browser's timer jitter.
+    leadSeconds: 0.08,
+    // How often the sound clock looks for due player ticks while the logic waits for something
+    // else; well inside the lead.
+    clockIntervalMs: 20,
+    startMs: 0,
+    wake: null,
+    wakeOnKey: false,
+    timeout: 0,
+    halted: false,
+    presentPending: false,
+    context: null,
+    audio: null,  // {context, output, oscillator}
+    clockTimer: 0,
+    // The sound clock: the audio context's while it runs, else the page's, going on from
+    // where the other one stopped so that it never jumps back.
+    soundBase: 0,
+    soundLast: 0,
+    soundOnAudio: false,
+
+    soundSeconds: function() {
+      var a = velmora.audio;
+      var onAudio = a !== null && a.context.state === 'running';
+      var now = onAudio ? a.context.currentTime : performance.now() / 1000;
+      if (onAudio !== velmora.soundOnAudio) {
+        velmora.soundBase = now - velmora.soundLast;
+        velmora.soundOnAudio = onAudio;
+      }
+      velmora.soundLast = Math.max(velmora.soundLast, now - velmora.soundBase);
+      return velmora.soundLast;
+    },
+    resume: function() {
+      var wake = velmora.wake;
+      if (wake === null) return;
+      velmora.wake = null;
+      clearTimeout(velmora.timeout);
+      wake();
+    },
+    present: function() {
+      velmora.presentPending = false;
+      if (velmora.context === null) return;
+      var pixels = HEAPU8.subarray(_velmora_frame(), _velmora_frame() + 640 * 480);
+      var colours = HEAPU32.subarray(_velmora_canvas_colours() >> 2,
+                                     (_velmora_canvas_colours() >> 2) + 16);
+      var image = velmora.image;
+      var words = new Uint32Array(image.data.buffer);
+      for (var i = 0; i < words.length; ++i) words[i] = colours[pixels[i] & 15];
+      velmora.context.putImageData(image, 0, 0);
+      if (Module['onFrame']) Module['onFrame']();
+    },
+    keyDown: function(event) {
+      if (velmora.halted) return;
+      var modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) |
+                      (event.getModifierState('AltGraph') ? 4 : 0) | (event.metaKey ? 8 : 0);
+      var verdict = ccall('velmora_key_down', 'number', ['string', 'string', 'number'],
+                          [event.key, event.code, modifiers]);
+      if (verdict & 1) event.preventDefault();
+      if ((verdict & 2) && Module['toggleFullScreen']) Module['toggleFullScreen']();
+      if ((verdict & 4) && velmora.wakeOnKey) velmora.resume();
+    },
+    startSound: function() {
+      var context = Module['audioContext'];
+      if (!context) return;
+      var output = context.createGain();
+      // The level of the desktop program's square wave: 5000 of 32768.
+      output.gain.value = 5000 / 32768;
+      output.connect(context.destination);
+      velmora.audio = {context: context, output: output, oscillator: null};
+    },
+    stopSound: function() {
+      var a = velmora.audio;
+      if (a === null) return;
+      if (a.oscillator !== null) a.oscillator.stop();
+      a.output.disconnect();
+      velmora.audio = null;
+    },
+  },
+
+  velmora_wait__deps: ['$velmora'],
+  velmora_wait: function(milliseconds, wakeOnKey) {
+    Asyncify.handleSleep(function(wakeUp) {
+      velmora.wake = wakeUp;
+      velmora.wakeOnKey = wakeOnKey !== 0;
+      if (milliseconds >= 0) velmora.timeout = setTimeout(velmora.resume, milliseconds);
+    });
+  },
+
+  velmora_halt__deps: ['$velmora'],
+  velmora_halt: function(status, message) {
+    var text = UTF8ToString(message);
+    Asyncify.handleSleep(function() {
+      // Never woken: the logic stops here, and the page lets the module go.
+      velmora.halted = true;
+      clearInterval(velmora.clockTimer);
+      velmora.stopSound();
+      removeEventListener('keydown', velmora.keyDown, true);
+      if (velmora.presentPending) velmora.present();
+      if (Module['onEnd']) Module['onEnd'](status, text);
+    });
+  },
+
+  velmora_show_display__deps: ['$velmora'],
+  velmora_show_display: function(title) {
+    var canvas = Module['canvas'];
+    document.title = UTF8ToString(title);
+    velmora.context = canvas.getContext('2d', {alpha: false});
+    velmora.image = velmora.context.createImageData(640, 480);
+  },
+
+  velmora_request_present__deps: ['$velmora'],
+  velmora_request_present: function() {
+    if (velmora.presentPending) return;
+    velmora.presentPending = true;
+    requestAnimationFrame(velmora.present);
+  },
+
+  velmora_elapsed_ms__deps: ['$velmora'],
+  velmora_elapsed_ms: function() {
+    return performance.now() - velmora.startMs;
+  },
+
+  velmora_sound_seconds__deps: ['$velmora'],
+  velmora_sound_seconds: function() {
+    return velmora.soundSeconds();
+  },
+
+  velmora_local_ms: function() {
+    var now = new Date();
+    return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 1000 +
+           now.getMilliseconds();
+  },
+
+  velmora_set_tone__deps: ['$velmora'],
+  velmora_set_tone: function(hz, atSeconds) {
+    var a = velmora.audio;
+    if (a === null || a.context.state !== 'running') return;
+    var at = Math.max(a.context.currentTime,
+                      velmora.soundBase + atSeconds + velmora.leadSeconds);
+    if (hz === 0) {
+      if (a.oscillator !== null) a.oscillator.stop(at);
+      a.oscillator = null;
+    } else if (a.oscillator === null) {
+      // A note from silence starts a fresh wave with its rising edge, as on the desktop; the
+      // browser's square wave is band-limited.
+      a.oscillator = a.context.createOscillator();
+      a.oscillator.type = 'square';
+      a.oscillator.frequency.setValueAtTime(hz, at);
+      a.oscillator.connect(a.output);
+      a.oscillator.start(at);
+    } else {
+      a.oscillator.frequency.setValueAtTime(hz, at);
+    }
+  },
+
+  velmora_start__deps: ['$velmora'],
+  velmora_start: function() {
+    velmora.startMs = performance.now();
+    velmora.startSound();
+    var a = velmora.audio;
+    velmora.soundOnAudio = a !== null && a.context.state === 'running';
+    velmora.soundBase = velmora.soundOnAudio ? a.context.currentTime : performance.now() / 1000;
+    velmora.soundLast = 0;
+    addEventListener('keydown', velmora.keyDown, true);
+    velmora.clockTimer = setInterval(function() {
+      if (!velmora.halted) _velmora_sound_clock();
+    }, velmora.clockIntervalMs);
+  },
+});
