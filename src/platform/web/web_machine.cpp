@@ -126,8 +126,6 @@ namespace machine {
 
 void openDisplay(std::string_view title) {
     velmora_show_display(std::string(title).c_str());
-    frameChanged();
-    velmora_wait(0, 0);  // lets the page show the screen
 }
 
 std::uint8_t* framebuffer() {

@@ -1,0 +1,274 @@
+// The browser edition in headless Chromium against the native program on the virtual machine:
+// the intro, the images, the keys, the sound and the CPU of a waiting page.
+import assert from 'node:assert/strict';
+import {after, before, describe, it} from 'node:test';
+import * as h from './harness.mjs';
+
+let server;
+let browser;
+let base;
+
+before(async () => {
+  server = await h.serve();
+  base = `http://127.0.0.1:${server.address().port}`;
+  browser = await h.launch();
+});
+after(async () => {
+  await browser.close();
+  server.close();
+});
+
+// Finds the time of day in [from, to] at which the native program, after the steps so far,
+// draws exactly this screen; returns the steps with that time, or fails.
+function matchImage(program, steps, screen, from, to, what) {
+  const times = h.timesIn(from, to);
+  const lines = times.map((t) => `${steps} @${t} image`.trim());
+  const screens = h.nativeScreens(program, 'screen', lines);
+  const found = screens.findIndex((s) => h.difference(s, screen) === null);
+  assert.notEqual(found, -1, `${what}: no time of day from ${from.toFixed(3)} to ${to.toFixed(3)} ` +
+                  `gives the page's image natively`);
+  return lines[found];
+}
+
+// The frame presented last, once nothing new has come for a while.
+async function settledFrame(page, quietMs = 600) {
+  let count = await h.frameCount(page);
+  for (;;) {
+    await h.sleep(quietMs);
+    const now = await h.frameCount(page);
+    if (now === count) break;
+    count = now;
+  }
+  return count;
+}
+
+async function pressAndSettle(page, key) {
+  const before = await h.frameCount(page);
+  await page.keyboard.press(key);
+  const count = await settledFrame(page);
+  const frames = await h.framesSince(page, before - 1);
+  return {frames, count};
+}
+
+describe('the intro', () => {
+  for (const program of ['velmora', 'velmora-nl']) {
+    it(`${program}: texts, colours, dots and the blinking prompt as the native intro shows them`, async () => {
+      const page = await h.openProgram(browser, base, program);
+      await h.startProgram(page);
+      await h.sleep(2300);
+      const frames = await h.framesSince(page);
+      assert.ok(frames.length >= 3, `only ${frames.length} frames in 2.3 s`);
+      // Each frame against the native screens within 0.1 s of its moment after the first frame.
+      const seen = new Set();
+      for (const frame of frames) {
+        const moment = frame.at - frames[0].at;
+        const times = [];
+        for (let t = Math.max(0, moment - 0.1); t <= moment + 0.1; t += 0.01) times.push(t.toFixed(3));
+        const screens = h.nativeScreens(program, 'intro', times);
+        assert.ok(screens.some((s) => h.difference(s, frame.pixels) === null),
+                  `${program}: the frame at ${moment.toFixed(3)} s is no native intro screen near then`);
+        seen.add(frame.pixels.toString('base64'));
+      }
+      // The prompt blinks: at least the two colours of the prompt.
+      assert.ok(seen.size >= 2, 'the intro never changed');
+      const canvases = await page.evaluate(() => document.querySelectorAll('canvas').length);
+      assert.equal(canvases, 1);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
+describe('the images', () => {
+  for (const program of ['velmora', 'velmora-lenient']) {
+    it(`${program}: default, chase paths, a retrace pair and new parameters as natively drawn`, async () => {
+      const page = await h.openProgram(browser, base, program);
+      await h.startProgram(page);
+      await h.sleep(1500);
+      // "x" leaves the intro; "w", typed at once, switches the wait on after the first image.
+      let before = await h.frameCount(page);
+      await page.keyboard.press('x');
+      await page.keyboard.press('w');
+      let count = await settledFrame(page, 1500);
+      let frames = await h.framesSince(page, before - 1);
+      // The frames: the intro's last, image 1, image 2 (which stays).
+      assert.ok(frames.length >= 3, `${frames.length} frames`);
+      const [intro, first, second] = frames.slice(-3);
+      let steps = matchImage(program, '', first.pixels, intro.at, first.at, 'the first default image');
+      steps = matchImage(program, `${steps} key:w`, second.pixels, first.at, second.at,
+                         'the image after a letter');
+      const stays = await h.canvasNow(page);
+      assert.equal(h.difference(stays, second.pixels), null, 'the waiting image changed');
+
+      // F2: chase paths; F2 again and F4: a retrace pair, the second after any key.
+      const keyed = async (key, stepKey, what) => {
+        const result = await pressAndSettle(page, key);
+        const [previous, image] = result.frames.slice(-2);
+        steps = matchImage(program, `${steps} key:${stepKey}`, image.pixels, previous.at, image.at, what);
+        return image;
+      };
+      await keyed('F2', 'F2', 'the chase paths after F2');
+      await keyed('F2', 'F2', 'the rings again after F2');
+      const ring = await keyed('F4', 'F4', 'the first of a retrace pair');
+      const retrace = await keyed('k', 'k', 'the retrace');
+      assert.notEqual(h.difference(ring.pixels, retrace.pixels), null);
+
+      // ENTER and three answers: 5 points, 100 trace points, alpha 0.9.
+      before = await h.frameCount(page);
+      await page.keyboard.press('Enter');
+      for (const answer of ['5', '100', '0.9']) {
+        await h.sleep(300);
+        await page.keyboard.type(answer);
+        await page.keyboard.press('Enter');
+      }
+      count = await settledFrame(page);
+      frames = await h.framesSince(page, before - 1);
+      const [previous, image] = frames.slice(-2);
+      const typed = '5 ENTER 1 0 0 ENTER 0 . 9 ENTER'.split(' ').map((k) => `type:${k}`).join(' ');
+      matchImage(program, `${steps} ${typed} key:ENTER`, image.pixels, previous.at, image.at,
+                 'the image after new parameters');
+      assert.ok(count > 0);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
+describe('the keys', () => {
+  it('ESC at the intro ends the program, and the page offers to start again', async () => {
+    const page = await h.openProgram(browser, base, 'velmora');
+    await h.startProgram(page);
+    await h.sleep(1200);
+    const card = () => page.evaluate(() => ({
+      hidden: document.getElementById('card').hidden,
+      text: document.getElementById('card-text').textContent,
+      again: !document.getElementById('card-button').hidden,
+    }));
+    assert.equal((await card()).hidden, true);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('card').hidden, {timeout: 1000});
+    assert.deepEqual(await card(), {hidden: false, text: 'The program has ended.', again: true});
+    // Start again: a fresh program, from its intro.
+    const framesBefore = await h.frameCount(page);
+    await page.click('#card-button');
+    await page.waitForFunction((n) => velmoraTest.frames.length > n, {timeout: 5000}, framesBefore);
+    assert.equal((await card()).hidden, true);
+    await page.close();
+  });
+
+  // ENTER, then an answer that is not one number: the screen as the native program leaves it,
+  // but for the blinking cursor's cell.
+  const answers = [
+    {program: 'velmora', typed: 'abc', what: 'Redo from start'},
+    {program: 'velmora-lenient', typed: '12abc', what: 'the next question (12 taken)'},
+  ];
+  for (const {program, typed, what} of answers) {
+    it(`${program}: ENTER, "${typed}", ENTER gives ${what}`, async () => {
+      const page = await h.openProgram(browser, base, program);
+      await h.startProgram(page);
+      await h.sleep(1500);
+      await page.keyboard.press('x');
+      await page.keyboard.press('w');
+      await settledFrame(page, 1500);
+      await page.keyboard.press('Enter');
+      await h.sleep(300);
+      await page.keyboard.type(typed);
+      await page.keyboard.press('Enter');
+      await settledFrame(page, 700);
+      const screen = await h.canvasNow(page);
+      const keys = [...typed].map((k) => `type:${k}`).join(' ');
+      const [native] = h.nativeScreens(program, 'screen', [`${keys} type:ENTER key:ENTER`]);
+      const box = h.difference(native, screen);
+      assert.ok(box === null || (box.right - box.left < 8 && box.bottom - box.top < 16),
+                `the page's prompt differs from the native one in ${JSON.stringify(box)}`);
+      const blank = h.nativeScreens(program, 'screen', ['key:ENTER'])[0];
+      assert.notEqual(h.difference(blank, native), null, 'the answer changed nothing natively');
+      await page.close();
+    });
+  }
+
+  it('keys the program uses never reach the browser', async () => {
+    const page = await h.openProgram(browser, base, 'velmora');
+    await h.startProgram(page);
+    const seen = await page.evaluate(() => {
+      const keys = ['F1', 'Backspace', 'ArrowDown', 'Tab', ' ', 'a', 'Escape'];
+      const prevented = [];
+      addEventListener('keydown', (e) => prevented.push([e.key, e.defaultPrevented]));
+      for (const key of keys) dispatchEvent(new KeyboardEvent('keydown', {key, cancelable: true}));
+      return prevented;
+    });
+    for (const [key, prevented] of seen) assert.equal(prevented, true, `${key} reached the browser`);
+    await page.close();
+  });
+});
+
+describe('the sound', () => {
+  // Tone changes on the audio graph, as [seconds, hz] with 0 Hz for a stop.
+  const scheduled = (audio) => audio.map((e) => e.what === 'stop' ? [e.args[0], 0]
+                                        : e.what === 'frequency' ? [e.args[1], e.args[0]] : null)
+                                   .filter((e) => e !== null);
+  const compare = (page, native, what) => {
+    assert.equal(page.length, native.length, `${what}: ${page.length} tone changes, natively ${native.length}`);
+    for (let i = 0; i < native.length; ++i) {
+      const ticks = (page[i][0] - page[0][0]) / h.tickSeconds;
+      const nativeTicks = native[i].tick - native[0].tick;
+      assert.ok(Math.abs(ticks - nativeTicks) <= 1,
+                `${what}: change ${i} at tick ${ticks.toFixed(2)}, natively ${nativeTicks}`);
+      assert.ok(Math.abs(page[i][1] - native[i].hz) <= 1e-6 * native[i].hz,
+                `${what}: change ${i} at ${page[i][1]} Hz, natively ${native[i].hz}`);
+    }
+  };
+
+  it('the opening tune and the beep are scheduled as the native tone log plays them', async () => {
+    const native = h.nativeTuneLog('velmora');
+    const page = await h.openProgram(browser, base, 'velmora');
+    await h.startProgram(page);
+    await h.sleep(1500);
+    const state = await page.evaluate(() => new AudioContext().state);
+    assert.notEqual(state, 'closed');
+    const opening = scheduled(await page.evaluate(() => velmoraTest.audio));
+    compare(opening, native.opening, 'the opening tune');
+
+    const before = await page.evaluate(() => velmoraTest.audio.length);
+    await page.keyboard.press('x');
+    await page.keyboard.press('w');
+    await settledFrame(page, 1500);
+    const beep = scheduled(await page.evaluate((n) => velmoraTest.audio.slice(n), before));
+    compare(beep, native.beep, 'the beep');
+    await page.close();
+  });
+});
+
+describe('the CPU', () => {
+  it('a page waiting at a prompt uses under 2 % of a core', async () => {
+    const page = await h.openProgram(browser, base, 'velmora');
+    await h.startProgram(page);
+    await h.sleep(1500);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('card').hidden);
+    await page.close();
+    const waiting = await h.openProgram(browser, base, 'velmora');
+    await h.startProgram(waiting);
+    await h.sleep(1500);
+    await waiting.keyboard.press('x');
+    await waiting.keyboard.press('w');
+    await settledFrame(waiting, 1500);
+    await waiting.keyboard.press('Enter');
+    await h.sleep(500);
+    const session = await browser.target().createCDPSession();
+    const cpu = async () => {
+      const {processInfo} = await session.send('SystemInfo.getProcessInfo');
+      return Object.fromEntries(processInfo.map((p) => [`${p.type}:${p.id}`, p.cpuTime]));
+    };
+    const first = await cpu();
+    const start = performance.now();
+    await h.sleep(5000);
+    const second = await cpu();
+    const seconds = (performance.now() - start) / 1000;
+    const shares = Object.keys(second).map((k) => [k, ((second[k] - (first[k] || 0)) / seconds) * 100]);
+    const renderer = shares.filter(([k]) => k.startsWith('renderer')).reduce((s, [, v]) => s + v, 0);
+    console.log(`CPU while waiting at the prompt: ${shares.map(([k, v]) => `${k} ${v.toFixed(2)} %`).join(', ')}`);
+    assert.ok(renderer < 2, `the page's renderer used ${renderer.toFixed(2)} % of a core`);
+    await waiting.close();
+  });
+});
