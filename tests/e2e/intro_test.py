@@ -6,8 +6,10 @@ import math
 import os
 import time
 
+import pytest
+
 from edition_texts import DUTCH, ENGLISH
-from harness import Display, Program, wait_for
+from harness import screen_when
 
 EDITIONS = {"velmora": ENGLISH, "velmora-nl": DUTCH}
 
@@ -100,41 +102,37 @@ def cpu_seconds(pid):
 
 def whole_screen(display, prompt):
     """A screenshot that did not catch the prompt halfway through a reprinting."""
-    return wait_for(lambda: (lambda s: s if prompt_colour(s, prompt) else None)(display.screen()), 10)
+    return screen_when(display, lambda s: prompt_colour(s, prompt))
 
 
-def run(display, edition):
-    program = Program(display, edition)
-    try:
-        _, prompt = expected_cells(edition)
-        assert whole_screen(display, prompt), f"{edition}: no key prompt appeared"
-        # The prompt blinks: both colours turn up, the rest of the picture stays as it is.
-        seen = set()
-        deadline = time.time() + 3
-        while seen != {11, 5} and time.time() < deadline:
-            seen.add(check_picture(whole_screen(display, prompt), edition))
-            time.sleep(0.1)
-        assert seen == {11, 5}, f"{edition}: the prompt showed only colour {seen}"
-        before = cpu_seconds(program.process.pid)
-        time.sleep(3)
-        used = cpu_seconds(program.process.pid) - before
-        print(f"{edition}: {used:.2f} s of CPU in 3 s at the intro")
-        assert used < 0.3, f"{edition}: {used:.2f} s of CPU in 3 s at the intro"
-        check_picture(whole_screen(display, prompt), edition)
-        display.key("Escape")
-        status, took = program.wait(5)
-        assert status == 0, f"{edition}: ESC at the intro gave exit status {status}"
-        assert took < 1.5, f"{edition}: ESC took {took:.2f} s to end the program"
-    finally:
-        program.kill()
+# The goal is next to no CPU; here the intro takes about 0.02 s in 3 s. A tenth of a core is
+# far above any idle program's use and far below a loop that spins, so neither noise nor a
+# slow machine moves a working program across it.
+CPU_SECONDS_IN_3_S = 0.3
+# ESC is read at the end of the prompt's current half second, and exiting takes some 30 ms
+# more: a second beyond that half second leaves room for any scheduling delay.
+ESC_EXIT_SECONDS = 1.5
 
 
-def main():
-    with Display() as display:
-        for edition in EDITIONS:
-            run(display, edition)
-
-
-if __name__ == "__main__":
-    main()
-    print("1 passed, 0 failed")
+@pytest.mark.parametrize("edition", EDITIONS)
+def test_intro(display, program, edition):
+    intro = program(edition)
+    _, prompt = expected_cells(edition)
+    assert whole_screen(display, prompt), f"{edition}: no key prompt appeared"
+    # The prompt blinks: both colours turn up, the rest of the picture stays as it is.
+    seen = set()
+    deadline = time.monotonic() + 3
+    while seen != {11, 5} and time.monotonic() < deadline:
+        seen.add(check_picture(whole_screen(display, prompt), edition))
+        time.sleep(0.1)
+    assert seen == {11, 5}, f"{edition}: the prompt showed only colour {seen}"
+    before = cpu_seconds(intro.pid)
+    time.sleep(3)
+    used = cpu_seconds(intro.pid) - before
+    print(f"{edition}: {used:.2f} s of CPU in 3 s at the intro")
+    assert used < CPU_SECONDS_IN_3_S, f"{edition}: {used:.2f} s of CPU in 3 s at the intro"
+    check_picture(whole_screen(display, prompt), edition)
+    display.key("Escape")
+    status, took = intro.wait(5)
+    assert status == 0, f"{edition}: ESC at the intro gave exit status {status}"
+    assert took < ESC_EXIT_SECONDS, f"{edition}: ESC took {took:.2f} s to end the program"
