@@ -93,13 +93,6 @@ class Screen:
         return self.count(0xFFFFFF, 0, 15) > 0 and self.count(0, 48) == len(self.pixels) - 48 * self.width
 
 
-def cpu_seconds(pid):
-    """utime and stime of all threads, from /proc/PID/stat (in clock ticks)."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
-
-
 def run_seconds(pid):
     """The time on a CPU of the threads alive now, to the nanosecond, from their schedstat."""
     total = 0
@@ -115,7 +108,7 @@ def run_seconds(pid):
 def cpu_use(pid, server_pid):
     """Per cent of one core over CPU_SECONDS: the program from /proc/PID/stat and from its
     threads' schedstat, and the X server."""
-    readings = lambda: (cpu_seconds(pid), run_seconds(pid), cpu_seconds(server_pid), time.monotonic())
+    readings = lambda: (harness.cpu_seconds(pid), run_seconds(pid), harness.cpu_seconds(server_pid), time.monotonic())
     before = readings()
     time.sleep(CPU_SECONDS)
     after = readings()
@@ -129,15 +122,6 @@ def peak_memory_mb(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1]) / 1024
     return None
-
-
-def wait_until(predicate, timeout, step=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(step)
-    return predicate()
 
 
 def measure_once(program):
@@ -174,7 +158,7 @@ def measure_once(program):
         # Any key ends the intro; once an image is there, "a" switches the wait on, and the
         # image after it stays on the screen until a key.
         display.key("x", delay=0)
-        if not wait_until(lambda: reader.screen().pixels != intro, 3):
+        if not harness.wait_for(lambda: reader.screen().pixels != intro, 3):
             raise RuntimeError("the intro did not end")
         display.key("a", delay=0)
         time.sleep(2.5)
@@ -186,7 +170,7 @@ def measure_once(program):
 
         # ENTER opens the parameter entry; an empty answer takes each default.
         display.key("Return", delay=0)
-        if wait_until(lambda: reader.screen().shows_prompt(), 2):
+        if harness.wait_for(lambda: reader.screen().shows_prompt(), 2):
             time.sleep(0.5)
             figures["prompt_cpu"], figures["prompt_run_cpu"], figures["prompt_server_cpu"] = cpu_use(process.pid, display.server.pid)
             for _ in range(3):

@@ -9,6 +9,7 @@ import threading
 import time
 
 from harness import BYTES_PER_SECOND, TICK_SECONDS, unreachable_display
+from intro_layout import PROMPT_COLUMN, PROMPT_ROW, cell_box, dot
 
 # The intro's tune holds the program for 433 player ticks (0.743 s) before the key prompt shows.
 TUNE_HOLD = 433 * TICK_SECONDS
@@ -26,13 +27,14 @@ EXIT_SECONDS = 0.1
 
 
 def dots_shown(shot):
-    # Intro dots at 90 and 270 degrees: colour 15 at (320, 440), colour 11 at (320, 40).
-    return shot.colour(320, 440) == 15 and shot.colour(320, 40) == 11
+    # The dots at 90 and 270 degrees.
+    return all(shot.colour(*place) == colour for place, colour in (dot(18), dot(54)))
 
 
 def prompt_shown(shot):
-    # The key prompt, row 27 from column 28, in colour 11: somewhere in its first cells.
-    return any(shot.colour(x, y) == 11 for y in range(418, 430) for x in range(216, 240))
+    # The key prompt in colour 11: somewhere in its first three cells.
+    return any(shot.colour(x, y) == 11 for column in range(PROMPT_COLUMN, PROMPT_COLUMN + 3)
+               for xs, ys in [cell_box(PROMPT_ROW, column)] for y in ys for x in xs)
 
 
 def tune_hold(display, since):

@@ -191,6 +191,10 @@ class Program:
             elapsed = time.monotonic() - start
         return self.process.wait(), elapsed
 
+    def stdout(self):
+        """All the program wrote to standard output; only once it has ended."""
+        return self.process.stdout.read().decode(errors="replace")
+
     def stderr(self):
         """All the program said on standard error; only once it has ended."""
         return self.process.stderr.read().decode(errors="replace")
@@ -226,6 +230,14 @@ class SoundCapture:
         if sys.byteorder != "little":
             samples.byteswap()
         return samples
+
+
+def cpu_seconds(pid):
+    """User and system time of the process so far, all its threads together, from
+    /proc/PID/stat (in steps of a clock tick)."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def wait_for(predicate, timeout, step=0.05):

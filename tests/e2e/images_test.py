@@ -5,9 +5,8 @@ import time
 
 from harness import count, screen_when
 
-# ESC to exit is timed from the start of xdotool, whose own start-up takes 10 to 30 ms here;
-# the program's exit takes about 35 ms in all. Half a second is ten times that, and still far
-# below the second a user would notice as a lag.
+# ESC to exit, timed from the start of xdotool, takes about 35 ms here: half a second is more
+# than ten times that, and still short of what a user would notice as a lag.
 ESC_EXIT_SECONDS = 0.5
 
 

@@ -2,18 +2,16 @@
 of its row, the ring of dots lies where it belongs, the prompt blinks between colours 11 and
 5, the program uses next to no CPU meanwhile, and ESC there ends it with status 0."""
 
-import math
-import os
 import time
 
 import pytest
 
 from edition_texts import DUTCH, ENGLISH
-from harness import screen_when
+from harness import cpu_seconds, screen_when
+from intro_layout import DOT_COUNT, PROMPT_COLUMN, PROMPT_ROW, cell_box, dot
 
 EDITIONS = {"velmora": ENGLISH, "velmora-nl": DUTCH}
 
-PROMPT_ROW, PROMPT_COLUMN = 27, 28
 CREDITS_ROW, CREDITS_COLUMN = 24, 27
 
 
@@ -35,11 +33,7 @@ def expected_cells(edition):
 def dot_pixels(prompt):
     """(x, y) -> colour of the dots that stay visible: the last of the 73 dots covers the
     first, and the prompt's cells erase the dots that lie in them."""
-    colours = [10, 13, 9, 12, 15, 11, 14]
-    dots = {}
-    for k in range(73):
-        theta = math.radians(5 * k)
-        dots[(round(200 * math.cos(theta) + 320), round(200 * math.sin(theta) + 240))] = colours[k % 7]
+    dots = dict(dot(k) for k in range(DOT_COUNT))
     first, last = 8 * (PROMPT_COLUMN - 1), 8 * (PROMPT_COLUMN - 1 + len(prompt)) - 1
     top = 16 * (PROMPT_ROW - 1)
     return {(x, y): c for (x, y), c in dots.items()
@@ -47,8 +41,8 @@ def dot_pixels(prompt):
 
 
 def cell_pixels(screen, row, column):
-    return [(x, y, screen[y][x])
-            for y in range(16 * (row - 1), 16 * row) for x in range(8 * (column - 1), 8 * column)]
+    xs, ys = cell_box(row, column)
+    return [(x, y, screen[y][x]) for y in ys for x in xs]
 
 
 def prompt_colour(screen, prompt):
@@ -91,13 +85,6 @@ def check_picture(screen, edition):
         problems.append(f"the credits do not begin at column {CREDITS_COLUMN}")
     assert not problems, f"{edition}: " + "; ".join(problems[:10])
     return shown_in
-
-
-def cpu_seconds(pid):
-    """User and system time of the process so far, all its threads together."""
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def whole_screen(display, prompt):
