@@ -54,7 +54,8 @@ def press_letters(display, count, every):
 
 
 # The figures come from the samples the program wrote, counted by the sample clock, so the
-# machine's load cannot move them: the bounds are those of the sound itself.
+# machine's load cannot move them: a beep lasts its ticks to a sample, and half a tick tells
+# one tick too many or too few.
 @pytest.mark.parametrize("name, hz, ticks", [
     ("velmora", 1175.0, 31),
     ("velmora-lenient", 1188.4, 32),
@@ -84,7 +85,7 @@ def test_every_image_ends_with_the_beep_once_the_wait_is_on(display, program, so
         ms = (end - start) * 1000 / SAMPLE_RATE
         at = start / SAMPLE_RATE
         assert abs(f - hz) <= 0.01 * hz, f"{name}: beep at {at:.3f} s has {f:.1f} Hz, not {hz}"
-        assert abs(ms - want_ms) <= 2, f"{name}: beep at {at:.3f} s lasts {ms:.2f} ms, not {want_ms:.1f}"
+        assert abs(ms - want_ms) <= TICK_SECONDS * 1000 / 2, f"{name}: beep at {at:.3f} s lasts {ms:.2f} ms, not {want_ms:.1f}"
         assert 0.05 * 32767 <= peak <= 0.5 * 32767, f"{name}: beep level {peak} is not moderate"
     durations = ", ".join(f"{(e - s) * 1000 / SAMPLE_RATE:.2f}" for s, e, _, _ in beeps)
     print(f"{name}: {len(beeps)} beeps of {sum(b[2] for b in beeps) / len(beeps):.2f} Hz "
