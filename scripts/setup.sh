@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev console-setup-linux)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
-             x11-xserver-utils clang libclang-rt-14-dev python3
+             x11-xserver-utils clang libclang-rt-14-dev python3 python3-pytest
              desktop-file-utils appstream mandoc man-db lintian dpkg-dev file
              openbox x11-utils)
 fi
