@@ -189,9 +189,25 @@ Value multiply(Value a, Value b) {
 Value divide(Value a, Value b) {
     const bool negative = a.negative != b.negative;
     if (isZero(a)) return Value{negative, 0, 0};
-    // Long division, one bit at a time: floor(a.mantissa × 2^66 / b.mantissa) has 66 or 67
-    // bits, two or more below the rounding place, and the remainder becomes the sticky bit.
     std::uint64_t remainder = a.mantissa, hi = 0, lo = 0;
+    if ((b.mantissa & 0xFFFFFFFFu) == 0) {
+        // A divisor of 32 bits or fewer (every one the program has): floor(a × 2^64 / d) by
+        // long division in 32-bit digits, 97 bits of which 64 are kept.
+        const std::uint64_t d = b.mantissa >> 32;
+        std::uint64_t digits[4];
+        remainder = a.mantissa >> 32;
+        digits[0] = remainder / d;
+        remainder = (remainder % d) << 32 | (a.mantissa & 0xFFFFFFFFu);
+        for (int i = 1; i < 4; ++i) {
+            digits[i] = remainder / d;
+            remainder = (remainder % d) << 32;
+        }
+        hi = digits[0] << 32 | digits[1];
+        lo = digits[2] << 32 | digits[3];
+        return rounded(negative, hi, lo | (remainder != 0 ? 1 : 0), a.exponent - b.exponent - 96);
+    }
+    // One bit at a time: floor(a.mantissa × 2^66 / b.mantissa) has 66 or 67 bits, two or more
+    // below the rounding place, and the remainder becomes the sticky bit.
     if (remainder >= b.mantissa) {
         remainder -= b.mantissa;
         lo = 1;
@@ -206,8 +222,7 @@ Value divide(Value a, Value b) {
             lo |= 1;
         }
     }
-    if (remainder != 0) lo |= 1;
-    return rounded(negative, hi, lo, a.exponent - b.exponent - 66);
+    return rounded(negative, hi, lo | (remainder != 0 ? 1 : 0), a.exponent - b.exponent - 66);
 }
 
 Value roundedDown(Value v) {
@@ -235,27 +250,6 @@ float chaseMixExact(float alpha, float own, float next) {
     const Value mixed =
         add(multiply(a, fromFloat(own)), multiply(subtract(fromInteger(1), a), fromFloat(next)));
     return toFloat(mixed);
-}
-
-// In double, alpha × own is exact and so is 1 - alpha for 2^-29 <= |alpha| <= 1; the two
-// roundings left (of (1 - alpha) × next and of the sum) are each within 2^-53 of their
-// results, the x87's within 2^-64, so the x87 sum lies within 2^-53 × 1.001 (|t3| + |s|) of
-// the double one. Taking twice that (2^-51, which also covers the rounding of the interval's
-// ends) and finding both ends in the same float settles it; otherwise integers decide. With
-// a fused multiply-add in place of the separate roundings the bound only gets looser.
-float chaseMix(float alpha, float own, float next) {
-    const double a = alpha;
-    const double magnitude = std::fabs(a);
-    if (magnitude >= 0x1p-29 && magnitude <= 1) {
-        const double t3 = (1 - a) * next;
-        const double s = a * own + t3;
-        const double bound = (std::fabs(t3) + std::fabs(s)) * 0x1p-51;
-        const float low = static_cast<float>(s - bound);
-        const float high = static_cast<float>(s + bound);
-        // Compared as bits: an interval across zero gives -0 and +0, which must not pass.
-        if (bitsOfFloat(low) == bitsOfFloat(high)) return low;
-    }
-    return chaseMixExact(alpha, own, next);
 }
 
 float wholeMultipleBelow(float tracePoints, float ringPoints) {

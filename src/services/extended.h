@@ -3,7 +3,9 @@
 // operation rounded to nearest even, the result rounded once to float).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace extended {
 
@@ -38,9 +40,9 @@ int compare(Value a, Value b);
 // infinity or a NaN among them gives what the same expression gives in double (the same
 // infinities; NaN bits vary with the target).
 
-// float(E(alpha) * own + (1 - E(alpha)) * next): a point of the next ring.
-float chaseMix(float alpha, float own, float next);
-// chaseMix by integer arithmetic alone: the path it takes when double is too close to call.
+// float(E(alpha) * own + (1 - E(alpha)) * next): a point of the next ring (defined below).
+inline float chaseMix(float alpha, float own, float next);
+// chaseMix by integer arithmetic alone: the route it takes when double is too close to call.
 float chaseMixExact(float alpha, float own, float next);
 
 // float(floor(E(tracePoints) / E(ringPoints)) * E(ringPoints)): the trace points rounded
@@ -67,5 +69,32 @@ float scaledUnit(double randomUnit, float extent);
 // float(E(a) + b) and E(a) + b < limit: the step counter's advance and its test.
 float sumOfSingles(float a, float b);
 bool sumIsBelow(float a, float b, float limit);
+
+// In double, alpha × own is exact and so is 1 - alpha for 2^-29 <= |alpha| <= 1. The two
+// roundings left (of (1 - alpha) × next and of the sum) are each within 2^-53 of their
+// results, the x87's within 2^-64, so the x87 sum lies within 2^-53 × 1.001 (|t3| + |s|) of
+// the double one s, which is at most 2^-52 × 1.001 (|t1| + |t3|). Twice that, 2^-50 (|t1| +
+// |t3|), covers the rounding of the interval's ends too, and is there before s; when both ends
+// fall in the same float, that is the x87's result, and otherwise integers decide. A fused
+// multiply-add in place of a rounding only makes the error smaller. Inline: the program calls
+// it for every point of every step.
+inline float chaseMix(float alpha, float own, float next) {
+    const double a = alpha;
+    const double magnitude = std::fabs(a);
+    if (magnitude >= 0x1p-29 && magnitude <= 1) {
+        const double t1 = a * own;
+        const double t3 = (1 - a) * next;
+        const double s = t1 + t3;
+        const double bound = (std::fabs(t1) + std::fabs(t3)) * 0x1p-50;
+        const auto low = static_cast<float>(s - bound);
+        const auto high = static_cast<float>(s + bound);
+        // Compared as bits: an interval across zero gives -0 and +0, which must not pass.
+        std::uint32_t lowBits, highBits;
+        std::memcpy(&lowBits, &low, sizeof low);
+        std::memcpy(&highBits, &high, sizeof high);
+        if (lowBits == highBits) return low;
+    }
+    return chaseMixExact(alpha, own, next);
+}
 
 }  // namespace extended

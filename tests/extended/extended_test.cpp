@@ -90,7 +90,7 @@ class Operands {
     Value near(Value a) {
         if (a.mantissa == 0) return any(-80, 80);
         Value b = a;
-        switch (random_.next() % 4) {
+        switch (random_.next() % 5) {
             case 0:  // a power of two at one of the places that decide a's rounding
                 b.exponent = a.exponent + random_.between(-66, 1);
                 b.mantissa = std::uint64_t{1} << 63;
@@ -100,6 +100,9 @@ class Operands {
                 break;
             case 2:  // a neighbour binade
                 b.exponent += random_.between(-2, 2);
+                break;
+            case 3:  // 1 to 32 significant bits, as divisors in the program have
+                b.mantissa &= ~std::uint64_t{0} << random_.between(32, 63);
                 break;
             default:
                 b = any(-80, 80);
