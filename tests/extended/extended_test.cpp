@@ -17,13 +17,6 @@ using extended::Value;
 using oracle::bits;
 using oracle::fromBits;
 
-#define REQUIRE_ORACLE()                                              \
-    do {                                                              \
-        if (!oracle::available) {                                     \
-            GTEST_SKIP() << "long double is not the x87 format here"; \
-        }                                                             \
-    } while (false)
-
 // FNV-1a over the results' bit patterns: one number stands for millions of floats.
 class Hash {
   public:
@@ -33,6 +26,12 @@ class Hash {
         }
     }
     void add(float f) { add(bits(f)); }
+    void add(Value v) {
+        add(static_cast<std::uint32_t>(v.negative));
+        add(static_cast<std::uint32_t>(v.exponent));
+        add(static_cast<std::uint32_t>(v.mantissa));
+        add(static_cast<std::uint32_t>(v.mantissa >> 32));
+    }
     std::uint64_t value() const { return value_; }
 
   private:
@@ -57,10 +56,11 @@ class Random {
             if (std::isfinite(f)) return f;
         }
     }
-    // A float in [low, high), uniform over the reals.
+    // A float in [low, high), uniform over the reals. With 24-bit steps the product is exact,
+    // so that a fused multiply-add gives the same floats on every target.
     float uniform(float low, float high) {
         for (;;) {
-            const double u = static_cast<double>(next() >> 11) * 0x1p-53;
+            const double u = static_cast<double>(next() >> 40) * 0x1p-24;
             const auto f = static_cast<float>(low + u * (high - low));
             if (f >= low && f < high) return f;
         }
@@ -115,80 +115,142 @@ class Operands {
     Random random_;
 };
 
+// Each operation against the x87 where there is one; everywhere, the results hash to what
+// they were there.
 TEST(ExtendedValue, ArithmeticRoundsAsTheX87Does) {
-    REQUIRE_ORACLE();
     Operands operands(1);
+    Hash hash;
     int failures = 0;
     for (int i = 0; i < 300000 && failures < 10; ++i) {
         const Value a = operands.any(-200, 200);
         const Value b = operands.near(a);
+        const Value results[] = {extended::add(a, b), extended::subtract(a, b),
+                                 extended::multiply(a, b),
+                                 b.mantissa != 0 ? extended::divide(a, b) : Value{}};
+        const int order = extended::compare(a, b);
+        for (const Value& r : results)
+            hash.add(r);
+        hash.add(static_cast<std::uint32_t>(order));
+        if (!oracle::available) continue;
         const oracle::E x = oracle::toLongDouble(a), y = oracle::toLongDouble(b);
-        struct {
-            const char* name;
-            Value result;
-            oracle::E expected;
-        } checks[] = {
-            {"add", extended::add(a, b), x + y},
-            {"subtract", extended::subtract(a, b), x - y},
-            {"multiply", extended::multiply(a, b), x * y},
-            {"divide", b.mantissa != 0 ? extended::divide(a, b) : Value{}, y != 0 ? x / y : 0}};
-        for (const auto& c : checks) {
-            if (sameResult(c.result, c.expected)) continue;
+        const oracle::E expected[] = {x + y, x - y, x * y, y != 0 ? x / y : 0};
+        const char* names[] = {"add", "subtract", "multiply", "divide"};
+        for (int k = 0; k < 4; ++k) {
+            if (sameResult(results[k], expected[k])) continue;
             ++failures;
-            ADD_FAILURE() << c.name << " of " << static_cast<double>(x) << " and "
-                          << static_cast<double>(y);
+            ADD_FAILURE() << names[k] << " of " << std::hexfloat << x << " and " << y;
         }
-        const int order = x < y ? -1 : (x > y ? 1 : 0);
-        if (extended::compare(a, b) != order) {
+        if (order != (x < y ? -1 : (x > y ? 1 : 0))) {
             ++failures;
-            ADD_FAILURE() << "compare " << static_cast<double>(x) << " " << static_cast<double>(y);
+            ADD_FAILURE() << "compare " << std::hexfloat << x << " " << y;
         }
     }
+    EXPECT_EQ(hash.value(), 0xCBD67CBBD5E44E82u);
 }
 
 TEST(ExtendedValue, RoundingDownAndToFloatMatchTheX87) {
-    REQUIRE_ORACLE();
     Operands operands(2);
+    Hash hash;
     int failures = 0;
     for (int i = 0; i < 300000 && failures < 10; ++i) {
         // Whole parts from far below 1 to past 2^64; floats from below the subnormals to
         // beyond the largest, ties included through near().
         const Value whole = operands.near(operands.any(-70, 70));
+        const Value down = extended::roundedDown(whole);
+        const Value single = operands.near(operands.any(-152, 129));
+        const float rounded = extended::toFloat(single);
+        hash.add(down);
+        hash.add(rounded);
+        if (!oracle::available) continue;
         const oracle::E w = oracle::toLongDouble(whole);
-        if (!sameResult(extended::roundedDown(whole), std::floor(w))) {
+        if (!sameResult(down, std::floor(w))) {
             ++failures;
             ADD_FAILURE() << "roundedDown " << std::hexfloat << w;
         }
-        const Value single = operands.near(operands.any(-152, 129));
         const oracle::E s = oracle::toLongDouble(single);
-        if (bits(extended::toFloat(single)) != bits(static_cast<float>(s))) {
+        if (bits(rounded) != bits(static_cast<float>(s))) {
             ++failures;
-            ADD_FAILURE() << "toFloat " << std::hexfloat << s << " gives "
-                          << extended::toFloat(single);
+            ADD_FAILURE() << "toFloat " << std::hexfloat << s << " gives " << rounded;
+        }
+    }
+    EXPECT_EQ(hash.value(), 0xC4DF2069907D7A1Bu);
+}
+
+// Bits far below the rounding place decide a result that would otherwise be a tie: a
+// difference just below a power of two (the sum's sticky bit), and quotients whose 32 bits
+// below the kept 64 read 1000...0 with a remainder left (the division's).
+TEST(ExtendedValue, StickyBitsBreakTies) {
+    Random random(4);
+    constexpr std::uint64_t top = std::uint64_t{1} << 63;
+    for (int i = 0; i < 1000; ++i) {
+        const std::int32_t k = random.between(-100, 100);
+        const std::uint64_t low = i == 0 ? 0 : random.next() >> random.between(1, 63);
+        const Value power{false, k - 63, top};
+        const Value far{true, k - 63 - 65, top | low};  // 2^(k-65) and a little more
+        const Value sum = extended::add(power, far);
+        // 2^k less half an ulp of the binade below is a tie, to even: 2^k; with more, below.
+        const Value expected = low == 0 ? power : Value{false, k - 64, ~std::uint64_t{0}};
+        ASSERT_EQ(sum.mantissa, expected.mantissa) << k << " " << low;
+        ASSERT_EQ(sum.exponent, expected.exponent) << k << " " << low;
+        if (oracle::available) {
+            ASSERT_TRUE(sameResult(sum, oracle::toLongDouble(power) + oracle::toLongDouble(far)));
+        }
+    }
+    __extension__ typedef unsigned __int128 Wide;
+    for (int i = 0; i < 1000; ++i) {
+        // A × 2^64 = D × Q + 2^31 with Q's low 32 bits 2^31: D odd, Q = t × 2^64 + Q0 where
+        // D × Q0 = -2^31 modulo 2^64.
+        const std::uint64_t d = (random.next() >> 32) | 0x80000001u;
+        std::uint64_t inverse = d;
+        for (int n = 0; n < 6; ++n)
+            inverse *= 2 - d * inverse;
+        const std::uint64_t q0 = std::uint64_t{0} - (inverse << 31);
+        const auto carry = static_cast<std::uint64_t>((Wide{d} * q0 + (Wide{1} << 31)) >> 64);
+        const std::uint64_t t =
+            std::max<std::uint64_t>(top / d + 1, (random.next() >> 32) | 0x80000000u);
+        const std::uint64_t a = d * t + carry;
+        if (a < top || (Wide{a} << 64) != Wide{d} * ((Wide{t} << 64) | q0) + (Wide{1} << 31))
+            continue;  // past 2^64
+        const std::uint64_t kept = static_cast<std::uint64_t>(t << 32 | q0 >> 32);
+        const Value quotient = extended::divide(Value{false, 0, a}, Value{false, 0, d << 32});
+        ASSERT_EQ(quotient.mantissa, kept + 1) << a << " / " << d;  // above the tie: up
+        ASSERT_EQ(quotient.exponent, -64);
+        if (oracle::available) {
+            ASSERT_TRUE(sameResult(
+                quotient, static_cast<oracle::E>(a) / (static_cast<oracle::E>(d) * 0x1p32L)));
         }
     }
 }
 
 TEST(ExtendedValue, ConversionsAreExact) {
-    REQUIRE_ORACLE();
     Random random(3);
     for (int i = 0; i < 100000; ++i) {
         const float f = random.finiteFloat();
-        ASSERT_TRUE(sameResult(extended::fromFloat(f), f)) << f;
         ASSERT_EQ(bits(extended::toFloat(extended::fromFloat(f))), bits(f)) << f;
         double d;
         const std::uint64_t b = random.next();
         std::memcpy(&d, &b, sizeof d);
+        const auto n = static_cast<std::int64_t>(random.next());
+        if (!oracle::available) continue;
+        ASSERT_TRUE(sameResult(extended::fromFloat(f), f)) << f;
         if (std::isfinite(d)) {
             ASSERT_TRUE(sameResult(extended::fromDouble(d), d)) << d;
         }
-        const auto n = static_cast<std::int64_t>(random.next());
         ASSERT_TRUE(sameResult(extended::fromInteger(n), static_cast<oracle::E>(n))) << n;
     }
     const std::int64_t ends[] = {0, 1, -1, std::numeric_limits<std::int64_t>::min(),
                                  std::numeric_limits<std::int64_t>::max()};
-    for (const std::int64_t n : ends)
-        EXPECT_TRUE(sameResult(extended::fromInteger(n), static_cast<oracle::E>(n))) << n;
+    const Value expected[] = {{false, 0, 0},
+                              {false, -63, std::uint64_t{1} << 63},
+                              {true, -63, std::uint64_t{1} << 63},
+                              {true, 0, std::uint64_t{1} << 63},
+                              {false, -1, ~std::uint64_t{0} << 1}};
+    for (int k = 0; k < 5; ++k) {
+        const Value v = extended::fromInteger(ends[k]);
+        EXPECT_EQ(v.negative, expected[k].negative) << ends[k];
+        EXPECT_EQ(v.exponent, expected[k].exponent) << ends[k];
+        EXPECT_EQ(v.mantissa, expected[k].mantissa) << ends[k];
+    }
 }
 
 // ---- The chase step ---------------------------------------------------------------------
@@ -487,12 +549,13 @@ TEST(TracePoints, EveryWholePair) {
 // Fractional values in the ranges, trace points a float or two from a multiple (where the
 // quotient's rounding could cross a whole number), and any finite floats at all.
 TEST(TracePoints, FractionalNearMultiplesAndAnyFloats) {
-    REQUIRE_ORACLE();
     Random random(5);
+    Hash hash;
     int differences = 0;
     auto check = [&](float trace, float ring) {
-        if (bits(extended::wholeMultipleBelow(trace, ring)) !=
-                bits(oracle::wholeMultipleBelow(trace, ring)) &&
+        const float multiple = extended::wholeMultipleBelow(trace, ring);
+        hash.add(multiple);
+        if (oracle::available && bits(multiple) != bits(oracle::wholeMultipleBelow(trace, ring)) &&
             ++differences <= 3)
             ADD_FAILURE() << std::hexfloat << trace << " " << ring;
     };
@@ -507,7 +570,7 @@ TEST(TracePoints, FractionalNearMultiplesAndAnyFloats) {
         const float divisor = random.finiteFloat();
         if (divisor != 0) check(random.finiteFloat(), divisor);
     }
-    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(hash.value(), 0x8637581E05BAC6D2u);
 }
 
 // ---- The start ring and the step counter ----------------------------------------------------
@@ -538,8 +601,8 @@ TEST(StartRing, ScaledUnits) {
 // The loop of steps for fractional and whole ring and trace points, and the two operations on
 // any finite floats.
 TEST(StepCounter, AdvancesAndStopsAsTheX87s) {
-    REQUIRE_ORACLE();
     Random random(7);
+    Hash hash;
     for (int i = 0; i < 3000; ++i) {
         const bool whole = i % 2 == 0;
         const float ring =
@@ -547,25 +610,35 @@ TEST(StepCounter, AdvancesAndStopsAsTheX87s) {
         const float trace =
             whole ? static_cast<float>(random.between(100, 10000)) : random.uniform(100, 10000);
         float counter = 1, expected = 1;
-        int steps = 0;
-        for (;;) {
-            const bool goesOn = extended::sumIsBelow(counter, ring, trace);
-            ASSERT_EQ(goesOn, oracle::sumIsBelow(expected, ring, trace)) << ring << " " << trace;
-            if (!goesOn) break;
+        while (extended::sumIsBelow(counter, ring, trace)) {
+            if (oracle::available) {
+                ASSERT_TRUE(oracle::sumIsBelow(expected, ring, trace)) << ring << " " << trace;
+            }
             counter = extended::sumOfSingles(counter, ring);
             expected = oracle::sumOfSingles(expected, ring);
-            ASSERT_EQ(bits(counter), bits(expected)) << ring << " " << trace;
-            ++steps;
+            hash.add(counter);
+            if (oracle::available) {
+                ASSERT_EQ(bits(counter), bits(expected)) << ring << " " << trace;
+            }
         }
-        EXPECT_LE(steps, 3333);
+        if (oracle::available) {
+            ASSERT_FALSE(oracle::sumIsBelow(expected, ring, trace)) << ring << " " << trace;
+        }
     }
     for (int i = 0; i < 200000; ++i) {
         const float a = random.finiteFloat(), b = random.finiteFloat();
-        const float limit = i % 2 == 0 ? random.finiteFloat() : oracle::sumOfSingles(a, b);
-        ASSERT_EQ(bits(extended::sumOfSingles(a, b)), bits(oracle::sumOfSingles(a, b)));
-        ASSERT_EQ(extended::sumIsBelow(a, b, limit), oracle::sumIsBelow(a, b, limit))
+        // Half the limits at the sum itself, where a rounding of the sum would show.
+        const float limit = i % 2 == 0 ? random.finiteFloat() : extended::sumOfSingles(a, b);
+        const float sum = extended::sumOfSingles(a, b);
+        const bool below = extended::sumIsBelow(a, b, limit);
+        hash.add(sum);
+        hash.add(static_cast<std::uint32_t>(below));
+        if (!oracle::available) continue;
+        ASSERT_EQ(bits(sum), bits(oracle::sumOfSingles(a, b)));
+        ASSERT_EQ(below, oracle::sumIsBelow(a, b, limit))
             << std::hexfloat << a << " " << b << " " << limit;
     }
+    EXPECT_EQ(hash.value(), 0xC868C7EE4C7CE3D8u);
 }
 
 }  // namespace
