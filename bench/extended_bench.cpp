@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "chase_inputs.h"
-#include "oracle.h"
+#include "../tests/extended/chase_inputs.h"
+#include "../tests/extended/oracle.h"
 #include "services/extended.h"
 
 namespace {

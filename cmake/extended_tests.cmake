@@ -17,7 +17,8 @@ if(VELMORA_TESTS)
   target_include_directories(velmora_differential PRIVATE ${extended_root}/src)
   target_link_libraries(velmora_differential PRIVATE Threads::Threads)
 endif()
-if(VELMORA_BENCHMARKS)
+# The benchmark glob of the main CMakeLists.txt may have made it already, as extended_bench.
+if(VELMORA_BENCHMARKS AND NOT TARGET extended_bench)
   find_package(benchmark REQUIRED)
   add_executable(velmora_extended_bench ${extended_root}/bench/extended_bench.cpp
     ${extended_root}/src/services/extended.cpp)

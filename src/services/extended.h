@@ -70,12 +70,12 @@ float scaledUnit(double randomUnit, float extent);
 float sumOfSingles(float a, float b);
 bool sumIsBelow(float a, float b, float limit);
 
-// In double, alpha × own is exact and so is 1 - alpha for 2^-29 <= |alpha| <= 1. The two
-// roundings left (of (1 - alpha) × next and of the sum) are each within 2^-53 of their
-// results, the x87's within 2^-64, so the x87 sum lies within 2^-53 × 1.001 (|t3| + |s|) of
-// the double one s, which is at most 2^-52 × 1.001 (|t1| + |t3|). Twice that, 2^-50 (|t1| +
-// |t3|), covers the rounding of the interval's ends too, and is there before s; when both ends
-// fall in the same float, that is the x87's result, and otherwise integers decide. A fused
+// In double, t1 = alpha × own is exact, and so is 1 - alpha for 2^-29 <= |alpha| <= 1. Of the
+// two roundings left, of t3 = (1 - alpha) × next and of the sum s, each errs by at most 2^-53
+// of its result and the x87's by 2^-64, so the x87's sum lies within 1.001 × 2^-53 × (|t3| +
+// |s|) <= 1.001 × 2^-52 × (|t1| + |t3|) of s. The bound taken, 2^-50 × (|t1| + |t3|), is twice
+// that, which also covers rounding the interval's ends, and it does not wait for s. When both
+// ends round to the same float, so does the x87's sum; otherwise integers decide. A fused
 // multiply-add in place of a rounding only makes the error smaller. Inline: the program calls
 // it for every point of every step.
 inline float chaseMix(float alpha, float own, float next) {

@@ -573,6 +573,22 @@ TEST(TracePoints, FractionalNearMultiplesAndAnyFloats) {
     EXPECT_EQ(hash.value(), 0x8637581E05BAC6D2u);
 }
 
+// ---- Indices ------------------------------------------------------------------------------
+
+// The loops over points run to ringPoints - 1 and index i + 1, for every ringPoints a float in
+// [3, 100] and i a whole number up to 101: each is exact in float, so no format can give
+// another value, and rounding it to a whole number sees the same number everywhere.
+TEST(Indices, LimitsAndNeighboursAreExactInFloat) {
+    int inexact = 0;
+    for (float ring = 3; ring <= 100; ring = std::nextafter(ring, 101.0f)) {
+        if (static_cast<double>(ring - 1) != static_cast<double>(ring) - 1) ++inexact;
+    }
+    for (float i = 1; i <= 101; i = i + 1) {
+        if (static_cast<double>(i + 1) != static_cast<double>(i) + 1) ++inexact;
+    }
+    EXPECT_EQ(inexact, 0);
+}
+
 // ---- The start ring and the step counter ----------------------------------------------------
 
 // Every unit of the strict generator (k / 2^24) and a sweep of the lenient one's (k / 2^31),
