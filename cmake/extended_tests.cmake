@@ -22,7 +22,6 @@ if(VELMORA_BENCHMARKS AND NOT TARGET extended_bench)
   find_package(benchmark REQUIRED)
   add_executable(velmora_extended_bench ${extended_root}/bench/extended_bench.cpp
     ${extended_root}/src/services/extended.cpp)
-  target_include_directories(velmora_extended_bench PRIVATE ${extended_root}/src
-    ${extended_root}/tests/extended)
+  target_include_directories(velmora_extended_bench PRIVATE ${extended_root}/src)
   target_link_libraries(velmora_extended_bench PRIVATE benchmark::benchmark)
 endif()
