@@ -20,11 +20,16 @@ float plainDouble(float alpha, float own, float next) {
 
 constexpr int steps = 4096;
 
-std::vector<chase_inputs::Input> inputs(chase_inputs::Distribution d) {
+// With alpha 0.5 (typed by a user), many mixes of ring points fall exactly on a midpoint.
+enum class Alpha { asDrawn, half };
+
+std::vector<chase_inputs::Input> inputs(chase_inputs::Distribution d, Alpha alpha) {
     chase_inputs::Source source(d, 1);
     std::vector<chase_inputs::Input> all(steps);
-    for (auto& in : all)
+    for (auto& in : all) {
         in = source.next();
+        if (alpha == Alpha::half) in.alpha = 0.5f;
+    }
     return all;
 }
 
@@ -38,9 +43,9 @@ void perStep(benchmark::State& st) {
 constexpr auto program = chase_inputs::Distribution::programRings;
 constexpr auto midpoints = chase_inputs::Distribution::nearMidpoints;
 
-template <Mix mix, chase_inputs::Distribution d>
+template <Mix mix, chase_inputs::Distribution d, Alpha alpha = Alpha::asDrawn>
 void throughput(benchmark::State& st) {
-    const auto in = inputs(d);
+    const auto in = inputs(d, alpha);
     std::vector<float> out(steps);
     for (auto _ : st) {
         for (int i = 0; i < steps; ++i)
@@ -54,7 +59,7 @@ void throughput(benchmark::State& st) {
 // One point chasing a moving target: each step starts from the one before.
 template <Mix mix>
 void chain(benchmark::State& st) {
-    const auto in = inputs(program);
+    const auto in = inputs(program, Alpha::asDrawn);
     float point = in[0].own;
     for (auto _ : st) {
         for (int i = 0; i < steps; ++i)
@@ -68,7 +73,9 @@ BENCHMARK_TEMPLATE(throughput, oracle::chaseMix, program);
 BENCHMARK_TEMPLATE(throughput, extended::chaseMix, program);
 BENCHMARK_TEMPLATE(throughput, plainDouble, program);
 BENCHMARK_TEMPLATE(throughput, extended::chaseMixExact, program);
-// Inputs built on midpoints, nearly all of which take the integer route.
+BENCHMARK_TEMPLATE(throughput, oracle::chaseMix, program, Alpha::half);
+BENCHMARK_TEMPLATE(throughput, extended::chaseMix, program, Alpha::half);
+// Inputs built on midpoints, most of which take the integer route.
 BENCHMARK_TEMPLATE(throughput, oracle::chaseMix, midpoints);
 BENCHMARK_TEMPLATE(throughput, extended::chaseMix, midpoints);
 BENCHMARK_TEMPLATE(chain, oracle::chaseMix);

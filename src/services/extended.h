@@ -93,6 +93,15 @@ inline float chaseMix(float alpha, float own, float next) {
         std::memcpy(&lowBits, &low, sizeof low);
         std::memcpy(&highBits, &high, sizeof high);
         if (lowBits == highBits) return low;
+        // Near a midpoint, most often on one (alpha = 0.5, 0.25, ...): when 1 - alpha has 29
+        // bits or fewer, t3 is exact, and when the sum is too (no error left, by Knuth's
+        // two-sum), both formats round the same exact value once.
+        const double t2 = 1 - a;
+        std::uint64_t t2Bits;
+        std::memcpy(&t2Bits, &t2, sizeof t2);
+        const double t1Part = s - t3;
+        const double error = (t1 - t1Part) + (t3 - (s - t1Part));
+        if ((t2Bits & 0xFFFFFF) == 0 && error == 0) return static_cast<float>(s);
     }
     return chaseMixExact(alpha, own, next);
 }
