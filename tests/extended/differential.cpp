@@ -1,6 +1,7 @@
 // The long differential run: the chase step's two routes against the x87's long double over
 // `count` inputs of each distribution (every alpha pattern at least once), the 64-bit
-// operations over as many random operands, and the start ring over every lenient unit.
+// operations over as many random operands, and the start ring over every unit of both
+// generators.
 //   velmora_differential [count] [threads]
 // Prints one line per distribution; exits 1 if any result differs from the x87's.
 #include <algorithm>
@@ -126,16 +127,17 @@ void runOperations(std::uint64_t count, int threads, Tally& t) {
     report("64-bit operations", t, seconds, false);
 }
 
-// Every lenient unit k / 2^31 times 640 and 480.
-void runLenientUnits(int threads, Tally& t) {
-    const std::uint64_t units = std::uint64_t{1} << 31;
+// Every unit k / 2^bits of a generator (24 strict, 31 lenient) times 640 and 480.
+void runUnits(const char* name, int bits, int threads, Tally& t) {
+    const std::uint64_t units = std::uint64_t{1} << bits;
+    const double step = std::ldexp(1.0, -bits);
     const std::uint64_t share = units / static_cast<std::uint64_t>(threads);
     const double seconds = inParallel(threads, [&](int thread) {
         const std::uint64_t first = share * static_cast<std::uint64_t>(thread);
         const std::uint64_t last = thread + 1 == threads ? units : first + share;
         std::uint64_t differences = 0;
         for (std::uint64_t k = first; k < last; ++k) {
-            const double unit = static_cast<double>(k) * 0x1p-31;
+            const double unit = static_cast<double>(k) * step;
             for (const float extent : {640.0f, 480.0f}) {
                 if (oracle::bits(extended::scaledUnit(unit, extent)) !=
                         oracle::bits(oracle::scaledUnit(unit, extent)) &&
@@ -146,7 +148,7 @@ void runLenientUnits(int threads, Tally& t) {
         t.inputs += 2 * (last - first);
         t.differences += differences;
     });
-    report("lenient start ring", t, seconds, false);
+    report(name, t, seconds, false);
 }
 
 }  // namespace
@@ -168,10 +170,11 @@ int main(int argc, char** argv) {
         runChase(d, count, threads, t);
         differences += t.differences + t.exactDifferences;
     }
-    Tally operations, units;
+    Tally operations, strictUnits, lenientUnits;
     runOperations(count, threads, operations);
-    runLenientUnits(threads, units);
-    differences += operations.differences + units.differences;
+    runUnits("strict start ring", 24, threads, strictUnits);
+    runUnits("lenient start ring", 31, threads, lenientUnits);
+    differences += operations.differences + strictUnits.differences + lenientUnits.differences;
     std::printf("%s\n", differences == 0 ? "no differences" : "DIFFERENCES FOUND");
     return differences == 0 ? 0 : 1;
 }

@@ -591,8 +591,8 @@ TEST(Indices, LimitsAndNeighboursAreExactInFloat) {
 
 // ---- The start ring and the step counter ----------------------------------------------------
 
-// Every unit of the strict generator (k / 2^24) and a sweep of the lenient one's (k / 2^31),
-// times the screen's width and height.
+// Every fourth unit of the strict generator (k / 2^24) and a sweep of the lenient one's
+// (k / 2^31), times the screen's width and height; the long differential run takes them all.
 TEST(StartRing, ScaledUnits) {
     Hash hash;
     int differences = 0;
@@ -603,7 +603,7 @@ TEST(StartRing, ScaledUnits) {
             ++differences <= 3)
             ADD_FAILURE() << std::hexfloat << unit << " " << extent;
     };
-    for (std::uint32_t k = 0; k < 1u << 24; ++k) {
+    for (std::uint32_t k = 0; k < 1u << 24; k += 4) {
         check(k * 0x1p-24, 640);
         check(k * 0x1p-24, 480);
     }
@@ -611,7 +611,7 @@ TEST(StartRing, ScaledUnits) {
         check(k * 0x1p-31, 640);
         check(k * 0x1p-31, 480);
     }
-    EXPECT_EQ(hash.value(), 0x0F392E980FD4AC51u);
+    EXPECT_EQ(hash.value(), 0x1A7F181B34303293u);
 }
 
 // The loop of steps for fractional and whole ring and trace points, and the two operations on
