@@ -16,6 +16,11 @@ if(VELMORA_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/options_tests.cmake)
 endif()
 
+# The rest belongs to the programs with their window; a build of the logic alone has none.
+if(NOT VELMORA_PROGRAMS)
+  return()
+endif()
+
 # The icon: rendered at build time by the program's own line drawing (tools/render_icons.cpp).
 find_package(PNG REQUIRED)
 add_executable(velmora_render_icons tools/render_icons.cpp)

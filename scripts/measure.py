@@ -19,57 +19,38 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # the end-to-end tests' display and program
+
 CPU_SECONDS = 5.0  # each CPU figure is the use over this long
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-class Display:
-    """An Xvfb server with a white root window, so that the program's black frame shows."""
+class ScreenReader:
+    """Reads the screen over one connection kept open, as xwd -root reads it but without
+    starting a process for every look."""
 
-    def __init__(self):
-        for number in range(90, 200):
-            if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-                break
-        self.name = f":{number}"
-        self.server = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "640x480x24", "-nolisten", "tcp", "-wr",
-             "-noreset"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            if time.monotonic() > deadline or self.server.poll() is not None:
-                raise RuntimeError("Xvfb did not start")
-            time.sleep(0.02)
-        self.env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
-        self.env.update(DISPLAY=self.name, SDL_AUDIODRIVER="dummy")
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.connection = self.x11.XOpenDisplay(display.name.encode())
+        if not self.connection:
+            raise RuntimeError(f"cannot connect to {display.name}")
+        self.root = self.x11.XDefaultRootWindow(self.connection)
 
     def close(self):
-        if hasattr(self, "connection"):
-            self.x11.XCloseDisplay(self.connection)
-        self.server.terminate()
-        self.server.wait(timeout=10)
-
-    def key(self, name):
-        subprocess.run(["xdotool", "key", "--delay", "0", name], env=self.env, check=True)
+        self.x11.XCloseDisplay(self.connection)
 
     def screen(self):
-        """The screen as 32-bit pixels 0x00RRGGBB, row by row. Read over one connection kept
-        open, as xwd -root reads it but without starting a process for every look."""
-        if not hasattr(self, "x11"):
-            self.x11 = ctypes.CDLL("libX11.so.6")
-            self.x11.XOpenDisplay.restype = ctypes.c_void_p
-            self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-            self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
-            self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-            self.x11.XGetImage.restype = ctypes.POINTER(XImage)
-            self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-            self.x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
-            self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-            self.connection = self.x11.XOpenDisplay(self.name.encode())
-            if not self.connection:
-                raise RuntimeError(f"cannot connect to {self.name}")
-            self.root = self.x11.XDefaultRootWindow(self.connection)
+        """The screen as 32-bit pixels 0x00RRGGBB, row by row."""
         all_planes, z_pixmap = 0xFFFFFFFFFFFFFFFF, 2
         image = self.x11.XGetImage(self.connection, self.root, 0, 0, 640, 480, all_planes, z_pixmap)
         try:
@@ -112,13 +93,6 @@ class Screen:
         return self.count(0xFFFFFF, 0, 15) > 0 and self.count(0, 48) == len(self.pixels) - 48 * self.width
 
 
-def cpu_seconds(pid):
-    """utime and stime of all threads, from /proc/PID/stat (in clock ticks)."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
-
-
 def run_seconds(pid):
     """The time on a CPU of the threads alive now, to the nanosecond, from their schedstat."""
     total = 0
@@ -134,7 +108,7 @@ def run_seconds(pid):
 def cpu_use(pid, server_pid):
     """Per cent of one core over CPU_SECONDS: the program from /proc/PID/stat and from its
     threads' schedstat, and the X server."""
-    readings = lambda: (cpu_seconds(pid), run_seconds(pid), cpu_seconds(server_pid), time.monotonic())
+    readings = lambda: (harness.cpu_seconds(pid), run_seconds(pid), harness.cpu_seconds(server_pid), time.monotonic())
     before = readings()
     time.sleep(CPU_SECONDS)
     after = readings()
@@ -150,28 +124,22 @@ def peak_memory_mb(pid):
     return None
 
 
-def wait_until(predicate, timeout, step=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(step)
-    return predicate()
-
-
 def measure_once(program):
     """One run from start to ESC; a figure that could not be reached is None, with a reason."""
     figures, notes = {}, []
-    display = Display()
-    process = None
+    # A white root window, so that the program's black frame shows.
+    display = harness.Display(white_root=True)
+    reader = None
     try:
+        reader = ScreenReader(display)
         started = time.monotonic()
-        process = subprocess.Popen([program], env=display.env, stdout=subprocess.DEVNULL)
+        running = harness.Program(display, program)
+        process = running.process
         # Start to first frame: screenshots one after another until one shows the picture.
         previous_shot = started
         while True:
             shot_started = time.monotonic()
-            shows = display.screen().shows_program()
+            shows = reader.screen().shows_program()
             shot_ended = time.monotonic()
             if shows:
                 figures["first_frame_ms"] = 1000 * (shot_ended - started)
@@ -184,29 +152,29 @@ def measure_once(program):
 
         # The intro: its tune is over well within two seconds, then the prompt blinks.
         time.sleep(2)
-        intro = display.screen().pixels
+        intro = reader.screen().pixels
         figures["intro_cpu"], figures["intro_run_cpu"], figures["intro_server_cpu"] = cpu_use(process.pid, display.server.pid)
 
         # Any key ends the intro; once an image is there, "a" switches the wait on, and the
         # image after it stays on the screen until a key.
-        display.key("x")
-        if not wait_until(lambda: display.screen().pixels != intro, 3):
+        display.key("x", delay=0)
+        if not harness.wait_for(lambda: reader.screen().pixels != intro, 3):
             raise RuntimeError("the intro did not end")
-        display.key("a")
+        display.key("a", delay=0)
         time.sleep(2.5)
-        paused = display.screen().pixels
+        paused = reader.screen().pixels
         figures["pause_cpu"], figures["pause_run_cpu"], figures["pause_server_cpu"] = cpu_use(process.pid, display.server.pid)
-        if display.screen().pixels != paused:
+        if reader.screen().pixels != paused:
             notes.append("the screen changed during the pause: the wait was not on")
             figures["pause_cpu"] = figures["pause_run_cpu"] = figures["pause_server_cpu"] = None
 
         # ENTER opens the parameter entry; an empty answer takes each default.
-        display.key("Return")
-        if wait_until(lambda: display.screen().shows_prompt(), 2):
+        display.key("Return", delay=0)
+        if harness.wait_for(lambda: reader.screen().shows_prompt(), 2):
             time.sleep(0.5)
             figures["prompt_cpu"], figures["prompt_run_cpu"], figures["prompt_server_cpu"] = cpu_use(process.pid, display.server.pid)
             for _ in range(3):
-                display.key("Return")
+                display.key("Return", delay=0)
                 time.sleep(0.3)
         else:
             notes.append("no parameter prompt appeared after ENTER")
@@ -220,19 +188,18 @@ def measure_once(program):
                        stdout=subprocess.DEVNULL)
         figures["xdotool_ms"] = 1000 * (time.monotonic() - xdotool_started)
         pressed = time.monotonic()
-        display.key("Escape")
-        try:
-            status = process.wait(timeout=5)
-            figures["esc_exit_ms"] = 1000 * (time.monotonic() - pressed)
-            if status != 0:
-                notes.append(f"exit status {status} after ESC")
-        except subprocess.TimeoutExpired:
+        display.key("Escape", delay=0)
+        status, took = running.wait(5, since=pressed)
+        if status is None:
             figures["esc_exit_ms"] = None
             notes.append("ESC did not end the program within 5 s")
+        else:
+            figures["esc_exit_ms"] = 1000 * took
+            if status != 0:
+                notes.append(f"exit status {status} after ESC")
     finally:
-        if process is not None and process.poll() is None:
-            process.kill()
-            process.wait()
+        if reader is not None:
+            reader.close()
         display.close()
     return figures, notes
 
@@ -246,7 +213,7 @@ def main():
 
     runs = []
     for run in range(args.runs):
-        figures, notes = measure_once(args.program)
+        figures, notes = measure_once(os.path.abspath(args.program))
         runs.append(figures)
         for note in notes:
             print(f"run {run + 1}: {note}", file=sys.stderr)

@@ -57,7 +57,7 @@ def session(display, name, env, end):
             time.sleep(1)
             end(display, program)
             status, _ = program.wait(10)
-            err = program.process.stderr.read().decode(errors="replace")
+            err = program.stderr()
             assert status == 0, f"{name}: status {status}\n{err}"
         finally:
             program.kill()

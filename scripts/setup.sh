@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev console-setup-linux)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
-             x11-xserver-utils clang libclang-rt-14-dev python3
+             x11-xserver-utils clang libclang-rt-14-dev python3 python3-pytest
              desktop-file-utils appstream mandoc man-db lintian dpkg-dev file
-             openbox x11-utils)
+             openbox x11-utils
+             g++-aarch64-linux-gnu qemu-user emscripten clang-19)
 fi
 
 missing=()

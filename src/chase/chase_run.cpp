@@ -48,7 +48,7 @@ float nextStepColour(float colour) {
 
 void makeStartRing() {
     auto& s = state;
-    forPoints(s.ringPoints, [&s](float i) {
+    forPoints(s.ringPoints, [&](float i) {
         const std::int64_t n = indexOf(i);
         if (s.retracePhase == 0) {
             s.ringX[n] = static_cast<float>(services::randomUnit() * Extended(640));
@@ -77,7 +77,7 @@ void drawRing() {
 
 void chaseStep() {
     auto& s = state;
-    forPoints(s.ringPoints - 1, [&s](float i) {
+    forPoints(s.ringPoints - 1, [&](float i) {
         s.ringX[indexOf(i)] = chased(s.prevRingX[indexOf(i)], s.prevRingX[indexOf(i + 1)]);
         s.ringY[indexOf(i)] = chased(s.prevRingY[indexOf(i)], s.prevRingY[indexOf(i + 1)]);
     });
@@ -126,7 +126,7 @@ void runChase() {
         if (s.showRings == 1) drawRing();
         if (s.retracePhase == 1) drawRetrace();
         if (s.showChasePaths == 1) drawChasePaths();
-        forPoints(s.ringPoints, [&s](float i) {
+        forPoints(s.ringPoints, [&](float i) {
             s.prevRingX[indexOf(i)] = s.ringX[indexOf(i)];
             s.prevRingY[indexOf(i)] = s.ringY[indexOf(i)];
         });

@@ -23,10 +23,20 @@ inline constexpr std::uint32_t nominalTimerHz = 1193180;
 // Shows the display (at the first call) with this window title; every pixel starts at colour 0.
 void openDisplay(std::string_view title);
 
-// 640 × 480 palette indices, row by row. Another thread presents it, so every access goes
-// through std::atomic_ref; frameChanged() tells the presenter there is something new.
+// 640 × 480 palette indices, row by row. Another thread may present it while the logic draws,
+// so every pixel is read and written with loadPixel and storePixel; frameChanged() tells the
+// presenter there is something new.
 std::uint8_t* framebuffer();
 void frameChanged();
+
+// Relaxed atomic accesses, through the compiler's builtins, which every target has (the web's
+// library lacks std::atomic_ref).
+inline void storePixel(std::uint8_t* at, std::uint8_t colour) {
+    __atomic_store_n(at, colour, __ATOMIC_RELAXED);
+}
+inline std::uint8_t loadPixel(const std::uint8_t* at) {
+    return __atomic_load_n(at, __ATOMIC_RELAXED);
+}
 
 // Timer cycles since the machine started; never goes back.
 std::uint64_t timerCycles();

@@ -1,7 +1,6 @@
 #include "services/screen.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -28,15 +27,13 @@ void checkColour(int colour, const char* call) {
 }
 
 inline void storePixel(std::uint8_t* pixels, int x, int y, int colour) {
-    std::atomic_ref<std::uint8_t>(pixels[y * width + x])
-        .store(static_cast<std::uint8_t>(colour), std::memory_order_relaxed);
+    machine::storePixel(&pixels[y * width + x], static_cast<std::uint8_t>(colour));
 }
 
 void fillRows(int firstRow, int rowCount, int colour) {
     std::uint8_t* pixels = machine::framebuffer();
     for (int i = firstRow * width; i < (firstRow + rowCount) * width; ++i)
-        std::atomic_ref<std::uint8_t>(pixels[i]).store(static_cast<std::uint8_t>(colour),
-                                                       std::memory_order_relaxed);
+        machine::storePixel(&pixels[i], static_cast<std::uint8_t>(colour));
 }
 
 // Rounds half to even, as the default floating-point mode does. Coordinates far off the
@@ -63,9 +60,7 @@ void scrollTextWindow() {
     std::uint8_t* pixels = machine::framebuffer();
     const int windowPixelRows = textWindowRows * cellHeight;
     for (int i = 0; i < (windowPixelRows - cellHeight) * width; ++i) {
-        const std::uint8_t value = std::atomic_ref<std::uint8_t>(pixels[i + cellHeight * width])
-                                       .load(std::memory_order_relaxed);
-        std::atomic_ref<std::uint8_t>(pixels[i]).store(value, std::memory_order_relaxed);
+        machine::storePixel(&pixels[i], machine::loadPixel(&pixels[i + cellHeight * width]));
     }
     fillRows(windowPixelRows - cellHeight, cellHeight, 0);
 }
@@ -218,8 +213,7 @@ void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     std::uint64_t position = std::uint64_t{3} << 30;
     std::uint8_t* const start = machine::framebuffer() + y1 * width + x1;
     const auto store = [colour](std::uint8_t* at) {
-        std::atomic_ref<std::uint8_t>(*at).store(static_cast<std::uint8_t>(colour),
-                                                 std::memory_order_relaxed);
+        machine::storePixel(at, static_cast<std::uint8_t>(colour));
     };
     if (majorIsX) {
 #pragma GCC unroll 4
@@ -241,8 +235,7 @@ int textColour() {
 }
 
 std::uint8_t pixelAt(int x, int y) {
-    return std::atomic_ref<std::uint8_t>(machine::framebuffer()[y * width + x])
-        .load(std::memory_order_relaxed);
+    return machine::loadPixel(&machine::framebuffer()[y * width + x]);
 }
 
 }  // namespace console

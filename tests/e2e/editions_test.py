@@ -2,7 +2,8 @@
 the bytes of the binaries are searched for every text in which the editions differ."""
 
 import os
-import sys
+
+import pytest
 
 from edition_texts import DUTCH, ENGLISH, all_texts
 from harness import BUILD
@@ -12,28 +13,17 @@ COMMON = [line for line in ENGLISH["key_lines"] if line in DUTCH["key_lines"]]
 OWN_ENGLISH = [text for text in all_texts(ENGLISH) if text not in COMMON]
 OWN_DUTCH = [text for text in all_texts(DUTCH) if text not in COMMON]
 
-PROGRAMS = {
-    "velmora": (OWN_ENGLISH, OWN_DUTCH),
-    "velmora-lenient": (OWN_ENGLISH, OWN_DUTCH),
-    "velmora-nl": (OWN_DUTCH, OWN_ENGLISH),
-    "velmora-lenient-nl": (OWN_DUTCH, OWN_ENGLISH),
-}
 
-
-def main():
-    failures = []
-    for name, (own, other) in PROGRAMS.items():
-        with open(os.path.join(BUILD, name), "rb") as binary:
-            data = binary.read()
-        for text in own + COMMON:
-            if text.encode("ascii") not in data:
-                failures.append(f"{name} lacks {text!r}")
-        for text in other:
-            if text.encode("ascii") in data:
-                failures.append(f"{name} holds the other edition's {text!r}")
-    assert not failures, "\n".join(failures)
-
-
-if __name__ == "__main__":
-    main()
-    print("1 passed, 0 failed")
+@pytest.mark.parametrize("name, own, other", [
+    ("velmora", OWN_ENGLISH, OWN_DUTCH),
+    ("velmora-lenient", OWN_ENGLISH, OWN_DUTCH),
+    ("velmora-nl", OWN_DUTCH, OWN_ENGLISH),
+    ("velmora-lenient-nl", OWN_DUTCH, OWN_ENGLISH),
+])
+def test_program_holds_its_own_edition_only(name, own, other):
+    with open(os.path.join(BUILD, name), "rb") as binary:
+        data = binary.read()
+    lacking = [text for text in own + COMMON if text.encode("ascii") not in data]
+    foreign = [text for text in other if text.encode("ascii") in data]
+    assert not lacking, f"{name} lacks {lacking}"
+    assert not foreign, f"{name} holds the other edition's {foreign}"

@@ -3,77 +3,67 @@ lost in the middle of a tune, SIGINT, SIGTERM and the window's close button."""
 
 import ctypes
 import os
-import select
 import signal
-import struct
 import subprocess
-import tempfile
 import threading
 import time
 
-from harness import BUILD, Display, Program
+from harness import BYTES_PER_SECOND, TICK_SECONDS, unreachable_display
+from intro_layout import PROMPT_COLUMN, PROMPT_ROW, cell_box, dot
 
 # The intro's tune holds the program for 433 player ticks (0.743 s) before the key prompt shows.
-TUNE_HOLD = 433 * 2048 / 1193182
-BYTES_PER_SECOND = 48000 * 2
+TUNE_HOLD = 433 * TICK_SECONDS
+# The hold is read off the screen between screenshots whose times the test knows, so their
+# spacing widens the reading, not the error. Beyond the reading, the player's ticks come up to
+# 10 ms late and either picture may reach the screen a frame (17 ms) late or, on a busy
+# machine, a little more: 50 ms, under the 74 ms of a tenth too short or too long a hold.
+HOLD_SLACK = 0.05
+# A reading wider than this could not tell the hold from one a fifth shorter or longer; the
+# screenshots come some 20 ms apart here.
+WIDEST_READING = 0.3
+# The program promises to end within 100 ms of a signal or the close button, sound stopped;
+# it takes 25 to 35 ms here, so the promise itself leaves three times the time it needs.
+EXIT_SECONDS = 0.1
 
 
-def pixel_reader(display):
-    """Colour of single pixels from one screenshot, without decoding the whole screen."""
-    for attempt in range(3):
-        # xwd fails when a window goes away while it reads the screen; read it again.
-        taken = subprocess.run(["xwd", "-root", "-silent"], env=display.env,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        if taken.returncode == 0:
-            break
-    assert taken.returncode == 0, "xwd cannot read the screen"
-    raw = taken.stdout
-    fields = struct.unpack(">25I", raw[:100])
-    header, bytes_per_line, ncolors = fields[0], fields[12], fields[19]
-    data = raw[header + 12 * ncolors:]
-
-    def rgb(x, y):
-        b, g, r, _ = data[y * bytes_per_line + 4 * x: y * bytes_per_line + 4 * x + 4]
-        return r, g, b
-    return rgb
+def dots_shown(shot):
+    # The dots at 90 and 270 degrees.
+    return all(shot.colour(*place) == colour for place, colour in (dot(18), dot(54)))
 
 
-def dots_shown(rgb):
-    # Intro dots at 90 and 270 degrees: colour 15 at (320, 440), colour 11 at (320, 40).
-    return rgb(320, 440) == (255, 255, 255) and rgb(320, 40) == (85, 255, 255)
+def prompt_shown(shot):
+    # The key prompt in colour 11: somewhere in its first three cells.
+    return any(shot.colour(x, y) == 11 for column in range(PROMPT_COLUMN, PROMPT_COLUMN + 3)
+               for xs, ys in [cell_box(PROMPT_ROW, column)] for y in ys for x in xs)
 
 
-def prompt_shown(rgb):
-    # The key prompt, row 27 from column 28, in colour 11: somewhere in its first cells.
-    return any(rgb(x, y) == (85, 255, 255) for y in range(418, 430) for x in range(216, 240))
-
-
-def tune_hold(display):
-    """Seconds from the intro's dots to its key prompt, as the screen shows them."""
+def tune_hold(display, since):
+    """The least and the most seconds from the intro's dots to its key prompt that the screen
+    allows: each showed up after the last screenshot without it began (since: the program's
+    start) and before the first one with it ended."""
     dots = prompt = None
+    previous = since
     deadline = time.monotonic() + 20
     while prompt is None and time.monotonic() < deadline:
-        now = time.monotonic()
-        rgb = pixel_reader(display)
-        if dots is None and dots_shown(rgb):
-            dots = now
-        if dots is not None and prompt_shown(rgb):
-            prompt = now
+        began = time.monotonic()
+        shot = display.screenshot()
+        ended = time.monotonic()
+        if dots is None and dots_shown(shot):
+            dots = (previous, ended)
+        if dots is not None and prompt_shown(shot):
+            prompt = (previous, ended)
+        previous = began
     assert dots is not None and prompt is not None, "the intro never showed its dots and prompt"
-    return prompt - dots
+    return prompt[0] - dots[1], prompt[1] - dots[0]
 
 
-def exit_time(process, start=None, timeout=5.0):
-    """Seconds from start (default: now) until the process ends, seen on its pid descriptor."""
-    start = time.monotonic() if start is None else start
-    fd = os.pidfd_open(process.pid)
-    try:
-        ready, _, _ = select.select([fd], [], [], timeout)
-    finally:
-        os.close(fd)
-    elapsed = time.monotonic() - start
-    assert ready, f"still running {timeout} s later"
-    return process.wait(), elapsed
+def check_hold(case, hold):
+    least, most = hold
+    print(f"intro tune hold, {case}: {least * 1000:.0f} to {most * 1000:.0f} ms")
+    assert most - least < WIDEST_READING, \
+        f"{case}: the screen was read too seldom to time the tune ({least:.3f} to {most:.3f} s)"
+    assert least - HOLD_SLACK <= TUNE_HOLD <= most + HOLD_SLACK, \
+        f"{case}: the tune held the intro {least:.3f} to {most:.3f} s, not {TUNE_HOLD:.3f} s"
 
 
 def window_of(display, process):
@@ -117,56 +107,41 @@ def press_close_button(display, window):
     x11.XCloseDisplay(connection)
 
 
-def unreachable_display():
-    env = dict(os.environ, DISPLAY=":199", SDL_AUDIODRIVER="dummy")
-    env.pop("WAYLAND_DISPLAY", None)
-    result = subprocess.run([os.path.join(BUILD, "velmora")], env=env, capture_output=True,
-                            timeout=10, stdin=subprocess.DEVNULL)
-    lines = result.stderr.decode().splitlines()
-    assert result.returncode == 1, f"status {result.returncode}"
+def test_an_unreachable_display_gives_one_line_and_status_1(program):
+    with unreachable_display() as name:
+        velmora = program("velmora", display=name)
+        status, _ = velmora.wait(10)
+    assert status is not None, f"still running 10 s later on the unreachable {name}"
+    lines = velmora.stderr().splitlines()
+    assert status == 1, f"status {status}"
     assert len(lines) == 1 and "display" in lines[0], lines
 
 
-def silent_timing(display):
-    """The tune holds the intro as long with sound, without a device, and with the device lost
-    in the middle of the tune."""
-    holds = {}
-    with tempfile.TemporaryDirectory() as tmp:
-        sound = os.path.join(tmp, "sound.raw")
-        program = Program(display, sound_file=sound)
-        try:
-            holds["sound"] = tune_hold(display)
-        finally:
-            program.kill()
-
-        program = Program(display, extra_env={"SDL_AUDIODRIVER": "none-such"})
-        try:
-            holds["no device"] = tune_hold(display)
-            display.key("space")
-            time.sleep(1)
-            display.key("Escape")
-            status, _ = exit_time(program.process)
-            assert status == 0, f"no device: status {status}"
-            assert program.process.stderr.read() == b"", "no device: the program said something"
-        finally:
-            program.kill()
-
-        holds["device lost"] = lost_device_hold(display, os.path.join(tmp, "fifo"))
-    for name, hold in holds.items():
-        print(f"intro tune hold, {name}: {hold * 1000:.0f} ms")
-        # The screenshots come about 25 ms apart, the player's ticks up to 10 ms late.
-        assert abs(hold - TUNE_HOLD) < 0.06, f"{name}: the tune held the intro {hold:.3f} s"
+def test_the_tune_holds_the_intro_with_sound(display, program, sound_capture):
+    velmora = program("velmora", sound=sound_capture)
+    check_hold("sound", tune_hold(display, velmora.started))
 
 
-def lost_device_hold(display, fifo):
+def test_without_a_device_the_tune_holds_the_intro_as_long_silently(display, program):
+    velmora = program("velmora", env={"SDL_AUDIODRIVER": "none-such"})
+    check_hold("no device", tune_hold(display, velmora.started))
+    display.key("space")
+    time.sleep(1)
+    display.key("Escape")
+    status, _ = velmora.wait(5)
+    assert status == 0, f"no device: status {status}"
+    assert velmora.stderr() == "", "no device: the program said something"
+
+
+def test_a_device_lost_in_the_tune_holds_the_intro_as_long(display, program, tmp_path):
     """The sound goes to a pipe that the test stops reading 0.25 s into the tune: the device's
     writes fail and SDL reports it lost."""
+    fifo = str(tmp_path / "fifo")
     os.mkfifo(fifo)
-    env = dict(display.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=fifo)
-    # A write to a pipe nobody reads raises SIGPIPE; the program inherits it ignored here, so
-    # the write fails as a lost device's does instead of ending the program.
-    process = subprocess.Popen([os.path.join(BUILD, "velmora")], env=env, restore_signals=False,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A write to a pipe nobody reads raises SIGPIPE; the program inherits it ignored, so the
+    # write fails as a lost device's does instead of ending the program.
+    velmora = program("velmora", env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": fifo},
+                      ignore_sigpipe=True)
     tune_started = threading.Event()
 
     def listen():
@@ -179,88 +154,69 @@ def lost_device_hold(display, fifo):
                     tune_started.set()
             pipe.read(int(0.25 * BYTES_PER_SECOND))
 
-    listener = threading.Thread(target=listen)
+    # A daemon, so that a program that never opens the pipe cannot hold the test run open.
+    listener = threading.Thread(target=listen, daemon=True)
     listener.start()
     try:
-        hold = tune_hold(display)
+        hold = tune_hold(display, velmora.started)
         assert tune_started.is_set(), "the tune never reached the device"
         display.key("space")
         time.sleep(1.5)
-        assert process.poll() is None, "the program ended when the device was lost"
+        assert velmora.process.poll() is None, "the program ended when the device was lost"
         display.key("Escape")
-        status, _ = exit_time(process)
+        status, _ = velmora.wait(5)
+        assert status is not None, "device lost: still running 5 s after ESC"
         assert status == 0, f"device lost: status {status}"
-        return hold
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+        velmora.kill()
         listener.join(timeout=5)
+    check_hold("device lost", hold)
 
 
-def ends_at_once(display):
-    """SIGINT in the intro's tune, SIGTERM in the images, the close button in a prompt: each
-    ends the program within 100 ms with status 0, and the sound stops."""
-    with tempfile.TemporaryDirectory() as tmp:
-        sound = os.path.join(tmp, "sound.raw")
-        program = Program(display, sound_file=sound)
-        try:
-            deadline = time.monotonic() + 20
-            while not dots_shown(pixel_reader(display)) and time.monotonic() < deadline:
-                pass
-            time.sleep(0.2)  # the tune is playing now
-            size_at_signal = os.path.getsize(sound)
-            start = time.monotonic()
-            program.process.send_signal(signal.SIGINT)
-            status, elapsed = exit_time(program.process, start)
-            size_at_exit = os.path.getsize(sound)
-            time.sleep(0.5)
-            print(f"SIGINT during the tune: {elapsed * 1000:.1f} ms to exit")
-            assert status == 0 and elapsed < 0.1, (status, elapsed)
-            assert os.path.getsize(sound) == size_at_exit, "sound went on after the exit"
-            late = (size_at_exit - size_at_signal) / BYTES_PER_SECOND
-            assert late < 0.1, f"{late:.3f} s of sound after the signal"
-        finally:
-            program.kill()
-
-    program = Program(display)
-    try:
-        time.sleep(2)
-        display.key("space")
-        time.sleep(1.5)
-        start = time.monotonic()
-        program.process.send_signal(signal.SIGTERM)
-        status, elapsed = exit_time(program.process, start)
-        print(f"SIGTERM during the images: {elapsed * 1000:.1f} ms to exit")
-        assert status == 0 and elapsed < 0.1, (status, elapsed)
-    finally:
-        program.kill()
-
-    program = Program(display)
-    try:
-        window = window_of(display, program.process)
-        time.sleep(2)
-        display.key("space")
-        time.sleep(1)
-        display.key("Return")
-        time.sleep(0.5)
-        display.type("12")
-        start = time.monotonic()
-        press_close_button(display, window)
-        status, elapsed = exit_time(program.process, start)
-        print(f"close button in a prompt: {elapsed * 1000:.1f} ms to exit")
-        assert status == 0 and elapsed < 0.1, (status, elapsed)
-    finally:
-        program.kill()
+def check_exit(case, velmora, start):
+    status, elapsed = velmora.wait(5, since=start)
+    print(f"{case}: {elapsed * 1000:.1f} ms to exit")
+    assert status is not None, f"{case}: still running 5 s later"
+    assert status == 0 and elapsed < EXIT_SECONDS, (status, elapsed)
 
 
-def main():
-    unreachable_display()
-    with Display() as display:
-        silent_timing(display)
-        ends_at_once(display)
+def test_sigint_in_the_tune_ends_at_once_and_the_sound_stops(display, program, sound_capture):
+    velmora = program("velmora", sound=sound_capture)
+    deadline = time.monotonic() + 20
+    while not dots_shown(display.screenshot()):
+        assert time.monotonic() < deadline, "the intro never showed its dots"
+    time.sleep(0.2)  # the tune is playing now
+    size_at_signal = sound_capture.size()
+    start = time.monotonic()
+    velmora.process.send_signal(signal.SIGINT)
+    check_exit("SIGINT during the tune", velmora, start)
+    size_at_exit = sound_capture.size()
+    time.sleep(0.5)
+    assert sound_capture.size() == size_at_exit, "sound went on after the exit"
+    late = (size_at_exit - size_at_signal) / BYTES_PER_SECOND
+    print(f"sound after SIGINT: {late * 1000:.0f} ms")
+    assert late < EXIT_SECONDS, f"{late:.3f} s of sound after the signal"
 
 
-if __name__ == "__main__":
-    main()
-    print("1 passed, 0 failed")
+def test_sigterm_in_the_images_ends_at_once(display, program):
+    velmora = program("velmora")
+    time.sleep(2)
+    display.key("space")
+    time.sleep(1.5)
+    start = time.monotonic()
+    velmora.process.send_signal(signal.SIGTERM)
+    check_exit("SIGTERM during the images", velmora, start)
+
+
+def test_the_close_button_in_a_prompt_ends_at_once(display, program):
+    velmora = program("velmora")
+    window = window_of(display, velmora.process)
+    time.sleep(2)
+    display.key("space")
+    time.sleep(1)
+    display.key("Return")
+    time.sleep(0.5)
+    display.type("12")
+    start = time.monotonic()
+    press_close_button(display, window)
+    check_exit("close button in a prompt", velmora, start)

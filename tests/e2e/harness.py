@@ -1,15 +1,24 @@
-"""Runs a real Velmora program in an Xvfb display, types keys with xdotool and reads the
-screen back as colour numbers."""
+"""Runs a real Velmora program in an Xvfb display, types keys with xdotool, reads the screen
+back as colour numbers and the sound as 16-bit samples. The pytest fixtures in conftest.py,
+scripts/measure.py and scripts/sanitize.sh all work through this module."""
 
+import array
+import contextlib
 import os
-import shutil
-import signal
+import select
+import socket
 import struct
 import subprocess
-import tempfile
+import sys
 import time
 
 BUILD = os.environ.get("VELMORA_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+PROGRAMS = ("velmora", "velmora-nl", "velmora-lenient", "velmora-lenient-nl")
+
+# The program's sound: signed 16 bit, mono, 48000 Hz; the player ticks at 1193182 / 2048 Hz.
+SAMPLE_RATE = 48000
+BYTES_PER_SECOND = SAMPLE_RATE * 2
+TICK_SECONDS = 2048 / 1193182
 
 PALETTE = [
     (0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170),
@@ -17,29 +26,34 @@ PALETTE = [
     (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255),
     (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255),
 ]
-COLOUR_OF_RGB = {rgb: n for n, rgb in enumerate(PALETTE)}
+COLOUR_OF_PIXEL = {r << 16 | g << 8 | b: n for n, (r, g, b) in enumerate(PALETTE)}
 
 
 class Display:
-    """An Xvfb server of 640 x 480 x 24, so the window opens at scale 1 and fills it."""
+    """An Xvfb server of 640 x 480 x 24, so the window opens at scale 1 and fills it. Closing
+    it ends the programs started on it first."""
 
-    def __init__(self):
-        # Xvfb picks a free display number itself and writes it to the pipe, so that tests
-        # running side by side never race for one.
+    def __init__(self, white_root=False):
+        # Xvfb picks a free display number itself and writes it to the pipe, so that servers
+        # started side by side, by other users too, never race for one.
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             # Without -noreset the server resets whenever its last client leaves, and a
             # program connecting at that moment is refused.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             "-noreset"],
+             "-noreset"] + (["-wr"] if white_root else []),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
+        self.programs = []
         if not number:
+            self.server.wait(timeout=10)
             raise RuntimeError("Xvfb did not start")
+        self.number = int(number)
         self.name = f":{number}"
-        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+        self.env["DISPLAY"] = self.name
         # Ready when a client gets an answer, not only when the number is known.
         ready = wait_for(lambda: subprocess.run(
             ["xdotool", "getdisplaygeometry"], env=self.env, stdout=subprocess.DEVNULL,
@@ -49,6 +63,8 @@ class Display:
             raise RuntimeError(f"Xvfb on {self.name} does not answer")
 
     def close(self):
+        for program in self.programs:
+            program.kill()
         self.server.terminate()
         self.server.wait(timeout=10)
 
@@ -58,83 +74,182 @@ class Display:
     def __exit__(self, *exc):
         self.close()
 
-    def key(self, *names):
-        subprocess.run(["xdotool", "key", "--delay", "30", *names], env=self.env, check=True)
+    def key(self, *names, delay=30):
+        subprocess.run(["xdotool", "key", "--delay", str(delay), *names], env=self.env, check=True)
 
     def type(self, text):
         subprocess.run(["xdotool", "type", "--delay", "30", text], env=self.env, check=True)
 
+    def screenshot(self):
+        # xwd fails when a window goes away while it reads the screen; read it again.
+        for _ in range(3):
+            taken = subprocess.run(["xwd", "-root", "-silent"], env=self.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if taken.returncode == 0:
+                return Screenshot(taken.stdout)
+        raise RuntimeError(f"xwd cannot read the screen of {self.name}")
+
     def screen(self):
         """The whole screen as a list of rows of colour numbers (-1 for other colours)."""
-        raw = subprocess.run(["xwd", "-root", "-silent"], env=self.env, check=True,
-                             stdout=subprocess.PIPE).stdout
-        return parse_xwd(raw)
+        return self.screenshot().colours()
 
 
-def parse_xwd(raw):
-    fields = struct.unpack(">25I", raw[:100])
-    header_size, width, height = fields[0], fields[4], fields[5]
-    byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
-    if bits_per_pixel != 32:
-        raise RuntimeError(f"unexpected {bits_per_pixel} bits per pixel")
-    data = raw[header_size + 12 * ncolors:]
-    rows = []
-    for y in range(height):
-        line = data[y * bytes_per_line: y * bytes_per_line + 4 * width]
-        row = []
-        for x in range(width):
-            b0, b1, b2, _ = line[4 * x: 4 * x + 4]
-            rgb = (b2, b1, b0) if byte_order == 0 else (b1, b2, _)
-            row.append(COLOUR_OF_RGB.get(rgb, -1))
-        rows.append(row)
-    return rows
+class Screenshot:
+    """An xwd dump of the screen: pixels as 0xRRGGBB and as colour numbers."""
+
+    def __init__(self, raw):
+        fields = struct.unpack(">25I", raw[:100])
+        header_size, self.width, self.height = fields[0], fields[4], fields[5]
+        byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
+        if bits_per_pixel != 32 or bytes_per_line != 4 * self.width:
+            raise RuntimeError(f"unexpected screen layout: {bits_per_pixel} bits, {bytes_per_line} bytes a row")
+        start = header_size + 12 * ncolors
+        self.pixels = array.array("I", raw[start:start + 4 * self.width * self.height])
+        # Byte order 0 is least significant byte first.
+        if (byte_order == 0) != (sys.byteorder == "little"):
+            self.pixels.byteswap()
+
+    def rgb(self, x, y):
+        return self.pixels[y * self.width + x] & 0xFFFFFF
+
+    def colour(self, x, y):
+        return COLOUR_OF_PIXEL.get(self.rgb(x, y), -1)
+
+    def colours(self):
+        w = self.width
+        return [[COLOUR_OF_PIXEL.get(p & 0xFFFFFF, -1) for p in self.pixels[y * w:(y + 1) * w]]
+                for y in range(self.height)]
 
 
 def count(screen, colour):
     return sum(row.count(colour) for row in screen)
 
 
-class Program:
-    """A Velmora program running on the display; sound goes to a file or nowhere."""
+@contextlib.contextmanager
+def unreachable_display():
+    """A display name that nothing answers: the number of an Xvfb that has just ended, whose
+    local socket address this process holds, unlistened, while the name is in use, so that no
+    other X server can take that number meanwhile. "unix:" keeps clients off TCP."""
+    while True:
+        with Display() as ended:
+            number = ended.number
+        holder = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            holder.bind(f"\0/tmp/.X11-unix/X{number}")
+            break
+        except OSError:
+            holder.close()  # another server took the number already
+    try:
+        yield f"unix:{number}"
+    finally:
+        holder.close()
 
-    def __init__(self, display, name="velmora", sound_file=None, extra_env=None):
-        env = dict(display.env)
+
+class Program:
+    """A Velmora program running on a display (a Display, a display name, or None for no
+    display at all); sound goes to a file through SDL's disk driver, or nowhere."""
+
+    def __init__(self, display, name="velmora", sound_file=None, extra_env=None, ignore_sigpipe=False):
+        if isinstance(display, Display):
+            env = dict(display.env)
+            display.programs.append(self)
+        else:
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            if display is not None:
+                env["DISPLAY"] = display
         if sound_file:
             env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=sound_file)
         else:
-            env.setdefault("SDL_AUDIODRIVER", "dummy")
+            env["SDL_AUDIODRIVER"] = "dummy"
         env.update(extra_env or {})
-        self.started = time.time()
-        self.process = subprocess.Popen([os.path.join(BUILD, name)], env=env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.name = name
+        self.started = time.monotonic()
+        # Python ignores SIGPIPE; restore_signals=False hands that on, so that a write to a
+        # pipe nobody reads fails instead of ending the program.
+        self.process = subprocess.Popen([os.path.join(BUILD, name)], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        restore_signals=not ignore_sigpipe)
 
-    def wait(self, timeout):
-        """The exit status and the seconds it took, or None when it is still running."""
-        start = time.time()
-        try:
-            status = self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None, time.time() - start
-        return status, time.time() - start
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def wait(self, timeout, since=None):
+        """The exit status (None when still running after timeout seconds) and the seconds from
+        since (default: now) to the end, seen at once on the process's pid descriptor."""
+        start = time.monotonic() if since is None else since
+        if self.process.returncode is None:
+            descriptor = os.pidfd_open(self.process.pid)
+            try:
+                ended, _, _ = select.select([descriptor], [], [], max(0.0, start + timeout - time.monotonic()))
+            finally:
+                os.close(descriptor)
+            elapsed = time.monotonic() - start
+            if not ended:
+                return None, elapsed
+        else:
+            elapsed = time.monotonic() - start
+        return self.process.wait(), elapsed
+
+    def stdout(self):
+        """All the program wrote to standard output; only once it has ended."""
+        return self.process.stdout.read().decode(errors="replace")
+
+    def stderr(self):
+        """All the program said on standard error; only once it has ended."""
+        return self.process.stderr.read().decode(errors="replace")
 
     def describe(self):
         """For a failure message: still running, or how it ended and what it said."""
         status = self.process.poll()
         if status is None:
             return "still running"
-        return f"ended with status {status}: {self.process.stderr.read().decode()[-500:]!r}"
+        return f"ended with status {status}: {self.stderr()[-500:]!r}"
 
     def kill(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+class SoundCapture:
+    """The file SDL's disk driver writes the program's samples to."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def size(self):
+        return os.path.getsize(self.path)
+
+    def samples(self):
+        samples = array.array("h")
+        with open(self.path, "rb") as f:
+            samples.frombytes(f.read())
+        if sys.byteorder != "little":
+            samples.byteswap()
+        return samples
+
+
+def cpu_seconds(pid):
+    """User and system time of the process so far, all its threads together, from
+    /proc/PID/stat (in steps of a clock tick)."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def wait_for(predicate, timeout, step=0.05):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
         value = predicate()
         if value:
             return value
         time.sleep(step)
     return predicate()
+
+
+def screen_when(display, predicate, timeout=10):
+    """The first screen (rows of colour numbers) for which predicate holds, or None."""
+    return wait_for(lambda: (lambda s: s if predicate(s) else None)(display.screen()), timeout)

@@ -15,8 +15,10 @@ import subprocess
 import tempfile
 import zlib
 
+import pytest
+
 import intro_test
-from harness import BUILD, PALETTE, Display, Program
+from harness import BUILD, PALETTE
 
 PROGRAMS = ["velmora", "velmora-nl", "velmora-lenient", "velmora-lenient-nl"]
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
@@ -189,7 +191,7 @@ def check_icons(prefix):
             assert set(range(0, 15)) == colours, (size, colours)
 
 
-def check_package():
+def check_package(display, start_program):
     version, arch = project_version(), run(["dpkg", "--print-architecture"]).stdout.strip()
     with tempfile.TemporaryDirectory() as out:
         result = run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
@@ -225,32 +227,31 @@ def check_package():
         entry = desktop_entry(os.path.join(root, "usr/share/applications/velmora.desktop"))
         path = shutil.which(entry["Exec"], path=os.path.join(root, "usr/bin"))
         assert path == os.path.join(root, "usr/bin/velmora"), path
-        with Display() as display:
-            program = Program(display, path)
-            try:
-                _, prompt = intro_test.expected_cells("velmora")
-                screen = intro_test.whole_screen(display, prompt)
-                assert screen, f"the packaged velmora shows no intro: {program.describe()}"
-                intro_test.check_picture(screen, "velmora")
-                display.key("Escape")
-                status, _ = program.wait(5)
-                assert status == 0, f"ESC at the intro: {program.describe()}"
-            finally:
-                program.kill()
+        program = start_program(path)
+        _, prompt = intro_test.expected_cells("velmora")
+        screen = intro_test.whole_screen(display, prompt)
+        assert screen, f"the packaged velmora shows no intro: {program.describe()}"
+        intro_test.check_picture(screen, "velmora")
+        display.key("Escape")
+        status, _ = program.wait(5)
+        assert status == 0, f"ESC at the intro: {program.describe()}"
 
 
-def main():
-    with tempfile.TemporaryDirectory() as prefix:
-        result = run(["cmake", "--install", BUILD, "--prefix", prefix])
-        assert result.returncode == 0, result.stdout + result.stderr
-        check_install_tree(prefix)
-        check_desktop_entries(prefix)
-        check_metainfo(prefix)
-        check_manual_page(prefix)
-        check_icons(prefix)
-    check_package()
+@pytest.fixture(scope="module")
+def prefix(tmp_path_factory):
+    """The build installed into a fresh prefix."""
+    root = str(tmp_path_factory.mktemp("prefix"))
+    result = run(["cmake", "--install", BUILD, "--prefix", root])
+    assert result.returncode == 0, result.stdout + result.stderr
+    return root
 
 
-if __name__ == "__main__":
-    main()
-    print("1 passed, 0 failed")
+@pytest.mark.parametrize("check", [check_install_tree, check_desktop_entries, check_metainfo,
+                                   check_manual_page, check_icons],
+                         ids=lambda check: check.__name__[len("check_"):])
+def test_installed_files(prefix, check):
+    check(prefix)
+
+
+def test_debian_package(display, program):
+    check_package(display, program)

@@ -2,16 +2,16 @@
 of its row, the ring of dots lies where it belongs, the prompt blinks between colours 11 and
 5, the program uses next to no CPU meanwhile, and ESC there ends it with status 0."""
 
-import math
-import os
 import time
 
+import pytest
+
 from edition_texts import DUTCH, ENGLISH
-from harness import Display, Program, wait_for
+from harness import cpu_seconds, screen_when
+from intro_layout import DOT_COUNT, PROMPT_COLUMN, PROMPT_ROW, cell_box, dot
 
 EDITIONS = {"velmora": ENGLISH, "velmora-nl": DUTCH}
 
-PROMPT_ROW, PROMPT_COLUMN = 27, 28
 CREDITS_ROW, CREDITS_COLUMN = 24, 27
 
 
@@ -33,11 +33,7 @@ def expected_cells(edition):
 def dot_pixels(prompt):
     """(x, y) -> colour of the dots that stay visible: the last of the 73 dots covers the
     first, and the prompt's cells erase the dots that lie in them."""
-    colours = [10, 13, 9, 12, 15, 11, 14]
-    dots = {}
-    for k in range(73):
-        theta = math.radians(5 * k)
-        dots[(round(200 * math.cos(theta) + 320), round(200 * math.sin(theta) + 240))] = colours[k % 7]
+    dots = dict(dot(k) for k in range(DOT_COUNT))
     first, last = 8 * (PROMPT_COLUMN - 1), 8 * (PROMPT_COLUMN - 1 + len(prompt)) - 1
     top = 16 * (PROMPT_ROW - 1)
     return {(x, y): c for (x, y), c in dots.items()
@@ -45,8 +41,8 @@ def dot_pixels(prompt):
 
 
 def cell_pixels(screen, row, column):
-    return [(x, y, screen[y][x])
-            for y in range(16 * (row - 1), 16 * row) for x in range(8 * (column - 1), 8 * column)]
+    xs, ys = cell_box(row, column)
+    return [(x, y, screen[y][x]) for y in ys for x in xs]
 
 
 def prompt_colour(screen, prompt):
@@ -91,50 +87,39 @@ def check_picture(screen, edition):
     return shown_in
 
 
-def cpu_seconds(pid):
-    """User and system time of the process so far, all its threads together."""
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def whole_screen(display, prompt):
     """A screenshot that did not catch the prompt halfway through a reprinting."""
-    return wait_for(lambda: (lambda s: s if prompt_colour(s, prompt) else None)(display.screen()), 10)
+    return screen_when(display, lambda s: prompt_colour(s, prompt))
 
 
-def run(display, edition):
-    program = Program(display, edition)
-    try:
-        _, prompt = expected_cells(edition)
-        assert whole_screen(display, prompt), f"{edition}: no key prompt appeared"
-        # The prompt blinks: both colours turn up, the rest of the picture stays as it is.
-        seen = set()
-        deadline = time.time() + 3
-        while seen != {11, 5} and time.time() < deadline:
-            seen.add(check_picture(whole_screen(display, prompt), edition))
-            time.sleep(0.1)
-        assert seen == {11, 5}, f"{edition}: the prompt showed only colour {seen}"
-        before = cpu_seconds(program.process.pid)
-        time.sleep(3)
-        used = cpu_seconds(program.process.pid) - before
-        print(f"{edition}: {used:.2f} s of CPU in 3 s at the intro")
-        assert used < 0.3, f"{edition}: {used:.2f} s of CPU in 3 s at the intro"
-        check_picture(whole_screen(display, prompt), edition)
-        display.key("Escape")
-        status, took = program.wait(5)
-        assert status == 0, f"{edition}: ESC at the intro gave exit status {status}"
-        assert took < 1.5, f"{edition}: ESC took {took:.2f} s to end the program"
-    finally:
-        program.kill()
+# The goal is next to no CPU; here the intro takes about 0.02 s in 3 s. A tenth of a core is
+# far above any idle program's use and far below a loop that spins, so neither noise nor a
+# slow machine moves a working program across it.
+CPU_SECONDS_IN_3_S = 0.3
+# ESC is read at the end of the prompt's current half second, and exiting takes some 30 ms
+# more: a second beyond that half second leaves room for any scheduling delay.
+ESC_EXIT_SECONDS = 1.5
 
 
-def main():
-    with Display() as display:
-        for edition in EDITIONS:
-            run(display, edition)
-
-
-if __name__ == "__main__":
-    main()
-    print("1 passed, 0 failed")
+@pytest.mark.parametrize("edition", EDITIONS)
+def test_intro(display, program, edition):
+    intro = program(edition)
+    _, prompt = expected_cells(edition)
+    assert whole_screen(display, prompt), f"{edition}: no key prompt appeared"
+    # The prompt blinks: both colours turn up, the rest of the picture stays as it is.
+    seen = set()
+    deadline = time.monotonic() + 3
+    while seen != {11, 5} and time.monotonic() < deadline:
+        seen.add(check_picture(whole_screen(display, prompt), edition))
+        time.sleep(0.1)
+    assert seen == {11, 5}, f"{edition}: the prompt showed only colour {seen}"
+    before = cpu_seconds(intro.pid)
+    time.sleep(3)
+    used = cpu_seconds(intro.pid) - before
+    print(f"{edition}: {used:.2f} s of CPU in 3 s at the intro")
+    assert used < CPU_SECONDS_IN_3_S, f"{edition}: {used:.2f} s of CPU in 3 s at the intro"
+    check_picture(whole_screen(display, prompt), edition)
+    display.key("Escape")
+    status, took = intro.wait(5)
+    assert status == 0, f"{edition}: ESC at the intro gave exit status {status}"
+    assert took < ESC_EXIT_SECONDS, f"{edition}: ESC took {took:.2f} s to end the program"

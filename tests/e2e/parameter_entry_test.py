@@ -7,11 +7,10 @@ import os
 import struct
 import time
 
-from harness import BUILD, Display, Program, count, wait_for
+from edition_texts import ENGLISH
+from harness import BUILD, count, screen_when
 
-RING_PROMPT = "Number of chasing points (3 thru 100, Default=10): "
-TRACE_PROMPT = "Number of trace points (100 thru 10000, Default=1000): "
-ALPHA_PROMPT = "Velmora factor alpha (between 0 and 1, Default=0.95) : "
+RING_PROMPT, TRACE_PROMPT, ALPHA_PROMPT = ENGLISH["prompts"]
 CURSOR = "\x7f"  # how row_text shows the prompt's text cursor
 
 
@@ -89,9 +88,9 @@ def shows(screen, row, text):
 
 def stable_image(display, timeout=15):
     """A screen that stays the same for half a second and has a final ring in colour 12."""
-    deadline = time.time() + timeout
+    deadline = time.monotonic() + timeout
     previous = None
-    while time.time() < deadline:
+    while time.monotonic() < deadline:
         screen = display.screen()
         if screen == previous and count(screen, 12) > 0:
             return screen
@@ -151,18 +150,18 @@ def outline_is_a_triangle(screen):
     return outline_misfit(screen) <= 2.0
 
 
-def open_entry(display, program_name):
+def open_entry(display, program, program_name):
     """Starts the program, gets past the intro if there is one, and presses ENTER after an image."""
-    program = Program(display, program_name)
+    started = program(program_name)
     time.sleep(1.5)
     display.key("a")  # ends the intro, or switches the wait on
     # The intro has colour-12 dots too; an image is a screen without its key prompt.
     assert screen_when(display, lambda s: count(s, 12) > 0 and "Push a key" not in row_text(s, 27),
                        15), f"{program_name}: no image"
     display.key("Return")
-    screen = wait_for(lambda: (lambda s: s if shows(s, 1, RING_PROMPT) else None)(display.screen()), 10)
+    screen = screen_when(display, lambda s: shows(s, 1, RING_PROMPT))
     assert screen, f"{program_name}: no prompt at row 1 after ENTER"
-    return program, screen
+    return started, screen
 
 
 def answer(display, text):
@@ -171,68 +170,47 @@ def answer(display, text):
     display.key("Return")
 
 
-def screen_when(display, predicate, timeout=10):
-    return wait_for(lambda: (lambda s: s if predicate(s) else None)(display.screen()), timeout)
+def test_strict_entry_refuses_abc_and_draws_three_point_rings(display, program):
+    velmora, screen = open_entry(display, program, "velmora")
+    assert row_colours(screen, 1) == {15}, f"prompt colours {row_colours(screen, 1)}"
+    assert all(row_colours(screen, r) == set() for r in range(2, 31)), "more than the prompt"
+
+    answer(display, "abc")
+    screen = screen_when(display, lambda s: shows(s, 4, RING_PROMPT))
+    assert screen, "no second prompt at row 4 after abc"
+    assert row_text(screen, 1) == RING_PROMPT + "abc", row_text(screen, 1)
+    assert row_text(screen, 2) == "", row_text(screen, 2)
+    assert row_text(screen, 3) == "Redo from start", row_text(screen, 3)
+
+    answer(display, "3")
+    assert screen_when(display, lambda s: shows(s, 5, TRACE_PROMPT)), "no trace prompt"
+    answer(display, "1000")
+    screen = screen_when(display, lambda s: shows(s, 6, ALPHA_PROMPT))
+    assert screen, "no alpha prompt"
+    answer(display, "0.9")
+
+    for image in range(3):
+        display.key("a")  # the wait on: the picture stays after the image
+        time.sleep(0.3)
+        screen = stable_image(display)
+        assert screen, f"image {image + 1} did not appear"
+        assert outline_is_a_triangle(screen), f"image {image + 1} is not of a three-point ring"
+    display.key("Escape")
+    status, _ = velmora.wait(5)
+    assert status == 0, f"exit status {status}"
 
 
-def strict_entry(display):
-    program, screen = open_entry(display, "velmora")
-    try:
-        assert row_colours(screen, 1) == {15}, f"prompt colours {row_colours(screen, 1)}"
-        assert all(row_colours(screen, r) == set() for r in range(2, 31)), "more than the prompt"
-
-        answer(display, "abc")
-        screen = screen_when(display, lambda s: shows(s, 4, RING_PROMPT))
-        assert screen, "no second prompt at row 4 after abc"
-        assert row_text(screen, 1) == RING_PROMPT + "abc", row_text(screen, 1)
-        assert row_text(screen, 2) == "", row_text(screen, 2)
-        assert row_text(screen, 3) == "Redo from start", row_text(screen, 3)
-
-        answer(display, "3")
-        assert screen_when(display, lambda s: shows(s, 5, TRACE_PROMPT)), "no trace prompt"
-        answer(display, "1000")
-        screen = screen_when(display, lambda s: shows(s, 6, ALPHA_PROMPT))
-        assert screen, "no alpha prompt"
-        answer(display, "0.9")
-
-        for image in range(3):
-            display.key("a")  # the wait on: the picture stays after the image
-            time.sleep(0.3)
-            screen = stable_image(display)
-            assert screen, f"image {image + 1} did not appear"
-            assert outline_is_a_triangle(screen), f"image {image + 1} is not of a three-point ring"
-        display.key("Escape")
-        status, _ = program.wait(5)
-        assert status == 0, f"exit status {status}"
-    finally:
-        program.kill()
-
-
-def lenient_entry(display):
-    program, _ = open_entry(display, "velmora-lenient")
-    try:
-        answer(display, "12abc")
-        screen = screen_when(display, lambda s: shows(s, 2, TRACE_PROMPT))
-        assert screen, "12abc was not taken: no trace prompt at row 2"
-        assert row_text(screen, 1) == RING_PROMPT + "12abc", row_text(screen, 1)
-        assert all(row_text(screen, r) == "" for r in range(3, 30)), "a message was shown"
-        answer(display, "")
-        assert screen_when(display, lambda s: shows(s, 3, ALPHA_PROMPT)), "no alpha prompt"
-        answer(display, "")
-        assert screen_when(display, lambda s: count(s, 12) > 0), "no image after the entry"
-        display.key("Escape")
-        status, _ = program.wait(5)
-        assert status == 0, f"exit status {status}"
-    finally:
-        program.kill()
-
-
-def main():
-    with Display() as display:
-        strict_entry(display)
-        lenient_entry(display)
-
-
-if __name__ == "__main__":
-    main()
-    print("1 passed, 0 failed")
+def test_lenient_entry_takes_12abc_as_12_without_a_message(display, program):
+    lenient, _ = open_entry(display, program, "velmora-lenient")
+    answer(display, "12abc")
+    screen = screen_when(display, lambda s: shows(s, 2, TRACE_PROMPT))
+    assert screen, "12abc was not taken: no trace prompt at row 2"
+    assert row_text(screen, 1) == RING_PROMPT + "12abc", row_text(screen, 1)
+    assert all(row_text(screen, r) == "" for r in range(3, 30)), "a message was shown"
+    answer(display, "")
+    assert screen_when(display, lambda s: shows(s, 3, ALPHA_PROMPT)), "no alpha prompt"
+    answer(display, "")
+    assert screen_when(display, lambda s: count(s, 12) > 0), "no image after the entry"
+    display.key("Escape")
+    status, _ = lenient.wait(5)
+    assert status == 0, f"exit status {status}"

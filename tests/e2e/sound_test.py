@@ -4,31 +4,11 @@ beep once the wait is on: a square wave of 1175 Hz for 31 player ticks (53.2 ms)
 profile, 1188.4 Hz for 32 ticks (54.9 ms) in the lenient one. Without a sound device the
 program goes on silently and says nothing."""
 
-import array
-import os
-import sys
-import tempfile
 import time
 
-from harness import Display, Program, wait_for
+import pytest
 
-RATE = 48000
-TICK_SECONDS = 2048 / 1193182
-
-PROFILES = [
-    # program, beep frequency, beep ticks
-    ("velmora", 1175.0, 31),
-    ("velmora-lenient", 1188.4, 32),
-]
-
-
-def read_samples(path):
-    samples = array.array("h")
-    with open(path, "rb") as f:
-        samples.frombytes(f.read())
-    if sys.byteorder != "little":
-        samples.byteswap()
-    return samples
+from harness import SAMPLE_RATE, TICK_SECONDS, wait_for
 
 
 def sounds(samples, gap=48):
@@ -58,7 +38,7 @@ def frequency(samples, start, end):
             crossings.append(k - 1 + (-a) / (b - a))
     if len(crossings) < 3:
         return 0.0
-    return (len(crossings) - 1) * RATE / (crossings[-1] - crossings[0])
+    return (len(crossings) - 1) * SAMPLE_RATE / (crossings[-1] - crossings[0])
 
 
 def screen_shows_something(display):
@@ -73,22 +53,25 @@ def press_letters(display, count, every):
         time.sleep(every)
 
 
-def check_beeps(name, hz, ticks):
-    with Display() as display, tempfile.TemporaryDirectory() as folder:
-        sound_file = os.path.join(folder, "sound.raw")
-        program = Program(display, name, sound_file=sound_file)
-        try:
-            assert wait_for(lambda: screen_shows_something(display), 10), \
-                f"{name}: no window, the program {program.describe()}"
-            press_letters(display, 6, 1.2)
-            display.key("Escape")
-            status, _ = program.wait(5)
-            assert status == 0, f"{name}: exit status {status}"
-        finally:
-            program.kill()
-        samples = read_samples(sound_file)
+# The figures come from the samples the program wrote, counted by the sample clock, so the
+# machine's load cannot move them: a beep lasts its ticks to a sample, and half a tick tells
+# one tick too many or too few.
+@pytest.mark.parametrize("name, hz, ticks", [
+    ("velmora", 1175.0, 31),
+    ("velmora-lenient", 1188.4, 32),
+])
+def test_every_image_ends_with_the_beep_once_the_wait_is_on(display, program, sound_capture,
+                                                             name, hz, ticks):
+    started = program(name, sound=sound_capture)
+    assert wait_for(lambda: screen_shows_something(display), 10), \
+        f"{name}: no window, the program {started.describe()}"
+    press_letters(display, 6, 1.2)
+    display.key("Escape")
+    status, _ = started.wait(5)
+    assert status == 0, f"{name}: exit status {status}"
+    samples = sound_capture.samples()
 
-    assert len(samples) > RATE, f"{name}: only {len(samples)} samples written"
+    assert len(samples) > SAMPLE_RATE, f"{name}: only {len(samples)} samples written"
     beeps = []
     for start, end in sounds(samples):
         f = frequency(samples, start, end)
@@ -99,46 +82,30 @@ def check_beeps(name, hz, ticks):
     assert len(beeps) >= 3, f"{name}: {len(beeps)} beeps found"
     want_ms = ticks * TICK_SECONDS * 1000
     for start, end, f, peak in beeps:
-        ms = (end - start) * 1000 / RATE
-        at = start / RATE
+        ms = (end - start) * 1000 / SAMPLE_RATE
+        at = start / SAMPLE_RATE
         assert abs(f - hz) <= 0.01 * hz, f"{name}: beep at {at:.3f} s has {f:.1f} Hz, not {hz}"
-        assert abs(ms - want_ms) <= 2, f"{name}: beep at {at:.3f} s lasts {ms:.2f} ms, not {want_ms:.1f}"
+        assert abs(ms - want_ms) <= TICK_SECONDS * 1000 / 2, f"{name}: beep at {at:.3f} s lasts {ms:.2f} ms, not {want_ms:.1f}"
         assert 0.05 * 32767 <= peak <= 0.5 * 32767, f"{name}: beep level {peak} is not moderate"
-    durations = ", ".join(f"{(e - s) * 1000 / RATE:.2f}" for s, e, _, _ in beeps)
+    durations = ", ".join(f"{(e - s) * 1000 / SAMPLE_RATE:.2f}" for s, e, _, _ in beeps)
     print(f"{name}: {len(beeps)} beeps of {sum(b[2] for b in beeps) / len(beeps):.2f} Hz "
           f"lasting {durations} ms (want {hz} Hz, {want_ms:.1f} ms)")
 
 
-def check_without_device():
+def test_without_a_sound_device_silent_with_the_same_waits(display, program):
     """An audio driver that does not exist: the program runs silently, with the same waits. The
     lenient beep holds the caller for 23 player ticks, so without the timer thread ticking the
     player the program would hang there and never see ESC."""
-    with Display() as display:
-        program = Program(display, "velmora-lenient", extra_env={"SDL_AUDIODRIVER": "no-such-driver"})
-        try:
-            assert wait_for(lambda: screen_shows_something(display), 10), "no window"
-            press_letters(display, 2, 1.2)
-            # The wait is on: the picture stays, the beep having been "played" silently.
-            time.sleep(2.5)
-            first = display.screen()
-            time.sleep(1.5)
-            assert display.screen() == first, "the picture changed while the program was waiting"
-            display.key("Escape")
-            status, _ = program.wait(5)
-            assert status == 0, f"exit status {status}"
-            errors = program.process.stderr.read().decode()
-            assert errors == "", f"the program said {errors!r}"
-        finally:
-            program.kill()
-    print("velmora-lenient without a sound device: silent, waits as usual, says nothing")
-
-
-def main():
-    for name, hz, ticks in PROFILES:
-        check_beeps(name, hz, ticks)
-    check_without_device()
-
-
-if __name__ == "__main__":
-    main()
-    print("3 passed, 0 failed")
+    lenient = program("velmora-lenient", env={"SDL_AUDIODRIVER": "no-such-driver"})
+    assert wait_for(lambda: screen_shows_something(display), 10), "no window"
+    press_letters(display, 2, 1.2)
+    # The wait is on: the picture stays, the beep having been "played" silently.
+    time.sleep(2.5)
+    first = display.screen()
+    time.sleep(1.5)
+    assert display.screen() == first, "the picture changed while the program was waiting"
+    display.key("Escape")
+    status, _ = lenient.wait(5)
+    assert status == 0, f"exit status {status}"
+    errors = lenient.stderr()
+    assert errors == "", f"the program said {errors!r}"

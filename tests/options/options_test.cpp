@@ -70,10 +70,10 @@ TEST(Options, ArgumentListsGiveTheirActionStatusAndFirstLine) {
         // clang-format on
     };
     for (const auto& c : cases) {
-        std::string name;
+        std::string name = "velmora";
         for (const auto argument : c.arguments)
-            name += " " + std::string(argument);
-        SCOPED_TRACE("velmora" + name);
+            name.append(" ").append(argument);
+        SCOPED_TRACE(name);
         const auto parsed = parse(c.arguments);
         EXPECT_EQ(parsed.action, c.action);
         EXPECT_EQ(parsed.status, c.status);
@@ -109,10 +109,10 @@ TEST(Options, WindowOptionsAreParsedInEverySpelling) {
         // clang-format on
     };
     for (const auto& c : cases) {
-        std::string name;
+        std::string name = "velmora";
         for (const auto argument : c.arguments)
-            name += " " + std::string(argument);
-        SCOPED_TRACE("velmora" + name);
+            name.append(" ").append(argument);
+        SCOPED_TRACE(name);
         const auto parsed = parse(c.arguments);
         ASSERT_EQ(parsed.action, Action::run) << parsed.text;
         EXPECT_EQ(parsed.status, 0);

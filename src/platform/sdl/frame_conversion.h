@@ -30,10 +30,7 @@ inline bool uploadFrame(FrameUpload& upload, std::uint8_t* indices, std::uint64_
                         SDL_Texture* texture) {
     if (generation == upload.uploadedGeneration) return false;
     for (std::size_t i = 0; i < upload.converted.size(); ++i)
-        upload.converted[i] =
-            upload
-                .colours[std::atomic_ref<std::uint8_t>(indices[i]).load(std::memory_order_relaxed) &
-                         15];
+        upload.converted[i] = upload.colours[machine::loadPixel(&indices[i]) & 15];
     SDL_UpdateTexture(texture, nullptr, upload.converted.data(),
                       machine::screenWidth * int(sizeof(Uint32)));
     upload.uploadedGeneration = generation;

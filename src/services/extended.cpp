@@ -1,0 +1,315 @@
+#include "services/extended.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace extended {
+
+namespace {
+
+constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
+
+Value normalized(bool negative, std::uint64_t mantissa, std::int32_t exponent) {
+    if (mantissa == 0) return Value{negative, 0, 0};
+    const int shift = std::countl_zero(mantissa);
+    return Value{negative, exponent - shift, mantissa << shift};
+}
+
+// (hi × 2^64 + lo) × 2^exponent rounded to 64 bits, nearest even. The lowest bit of lo may
+// stand for nonzero bits cut off below it, which is right as long as two bits or more lie
+// between it and the rounding place.
+Value rounded(bool negative, std::uint64_t hi, std::uint64_t lo, std::int32_t exponent) {
+    if (hi == 0) {
+        if (lo == 0) return Value{negative, 0, 0};
+        hi = lo;
+        lo = 0;
+        exponent -= 64;
+    }
+    const int shift = std::countl_zero(hi);
+    if (shift > 0) {
+        hi = hi << shift | lo >> (64 - shift);
+        lo <<= shift;
+        exponent -= shift;
+    }
+    if (lo > topBit || (lo == topBit && (hi & 1) != 0)) {
+        ++hi;
+        if (hi == 0) {
+            hi = topBit;
+            ++exponent;
+        }
+    }
+    return Value{negative, exponent + 64, hi};
+}
+
+bool isZero(Value v) {
+    return v.mantissa == 0;
+}
+
+Value negated(Value v) {
+    v.negative = !v.negative;
+    return v;
+}
+
+// |a| < |b|; both normalized, so the exponent decides first.
+bool smallerMagnitude(Value a, Value b) {
+    if (isZero(a) || isZero(b)) return isZero(a) && !isZero(b);
+    return a.exponent < b.exponent || (a.exponent == b.exponent && a.mantissa < b.mantissa);
+}
+
+void product128(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo) {
+    constexpr std::uint64_t low32 = 0xFFFFFFFFu;
+    const std::uint64_t a0 = a & low32, a1 = a >> 32, b0 = b & low32, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const std::uint64_t middle = (p00 >> 32) + (p01 & low32) + (p10 & low32);
+    lo = middle << 32 | (p00 & low32);
+    hi = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+}
+
+float floatOfBits(std::uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+std::uint32_t bitsOfFloat(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+Value fromFloat(float x) {
+    const std::uint32_t bits = bitsOfFloat(x);
+    const bool negative = (bits >> 31) != 0;
+    const std::int32_t field = static_cast<std::int32_t>(bits >> 23 & 0xFF);
+    const std::uint64_t fraction = bits & 0x7FFFFF;
+    if (field == 0) return normalized(negative, fraction, -149);
+    return normalized(negative, fraction | 0x800000, field - 150);
+}
+
+Value fromDouble(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const std::int32_t field = static_cast<std::int32_t>(bits >> 52 & 0x7FF);
+    const std::uint64_t fraction = bits & 0xFFFFFFFFFFFFFu;
+    if (field == 0) return normalized(negative, fraction, -1074);
+    return normalized(negative, fraction | std::uint64_t{1} << 52, field - 1075);
+}
+
+Value fromInteger(std::int64_t n) {
+    const std::uint64_t magnitude =
+        n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    return normalized(n < 0, magnitude, 0);
+}
+
+float toFloat(Value v) {
+    const std::uint32_t sign = v.negative ? 0x80000000u : 0;
+    constexpr std::uint32_t infinity = 0x7F800000u;
+    if (isZero(v)) return floatOfBits(sign);
+    const std::int32_t top = v.exponent + 63;  // the place of the leading bit
+    if (top > 127) return floatOfBits(sign | infinity);
+    // The place of the last bit a float keeps: 23 below the leading one, never below 2^-149.
+    std::int32_t quantum = std::max(top - 23, -149);
+    const std::int32_t shift = quantum - v.exponent;  // at least 40
+    std::uint64_t keep = 0, rest = 0, half = 0;
+    if (shift < 64) {
+        keep = v.mantissa >> shift;
+        rest = v.mantissa & ((std::uint64_t{1} << shift) - 1);
+        half = std::uint64_t{1} << (shift - 1);
+    } else if (shift == 64) {
+        rest = v.mantissa;
+        half = topBit;
+    }  // else below half the smallest subnormal: rounds to zero
+    if (rest > half || (rest == half && half != 0 && (keep & 1) != 0)) ++keep;
+    if (keep == 0) return floatOfBits(sign);
+    if (keep < 0x800000) return floatOfBits(sign | static_cast<std::uint32_t>(keep));  // subnormal
+    if (keep == 0x1000000) {
+        keep >>= 1;
+        ++quantum;
+    }
+    const std::int32_t field = quantum + 150;
+    if (field >= 255) return floatOfBits(sign | infinity);
+    return floatOfBits(sign | static_cast<std::uint32_t>(field) << 23 |
+                       static_cast<std::uint32_t>(keep & 0x7FFFFF));
+}
+
+Value add(Value a, Value b) {
+    if (isZero(a) && isZero(b)) return Value{a.negative && b.negative, 0, 0};
+    if (isZero(b)) return a;
+    if (isZero(a)) return b;
+    if (smallerMagnitude(a, b)) std::swap(a, b);
+    // a's mantissa is the high word of a 128-bit number; b's is shifted into place below it.
+    const std::int64_t distance = std::int64_t{a.exponent} - b.exponent;
+    std::uint64_t bHi = 0, bLo = 0;
+    if (distance == 0) {
+        bHi = b.mantissa;
+    } else if (distance < 64) {
+        bHi = b.mantissa >> distance;
+        bLo = b.mantissa << (64 - distance);
+    } else if (distance == 64) {
+        bLo = b.mantissa;
+    } else if (distance < 128) {
+        // Far below: at least 62 bits lie under the rounding place, so a sticky bit suffices.
+        bLo = b.mantissa >> (distance - 64) | ((b.mantissa << (128 - distance)) != 0 ? 1 : 0);
+    } else {
+        bLo = 1;
+    }
+    const std::int32_t exponent = a.exponent - 64;
+    if (a.negative == b.negative) {
+        std::uint64_t hi = a.mantissa + bHi, lo = bLo;
+        if (hi < a.mantissa) {  // carried out of 128 bits: one place to the right
+            lo = lo >> 1 | hi << 63 | (lo & 1);
+            hi = hi >> 1 | topBit;
+            return rounded(a.negative, hi, lo, exponent + 1);
+        }
+        return rounded(a.negative, hi, lo, exponent);
+    }
+    const std::uint64_t lo = std::uint64_t{0} - bLo;
+    const std::uint64_t hi = a.mantissa - bHi - (bLo != 0 ? 1 : 0);
+    if (hi == 0 && lo == 0) return Value{};  // exact cancellation gives +0
+    return rounded(a.negative, hi, lo, exponent);
+}
+
+Value subtract(Value a, Value b) {
+    return add(a, negated(b));
+}
+
+Value multiply(Value a, Value b) {
+    const bool negative = a.negative != b.negative;
+    if (isZero(a) || isZero(b)) return Value{negative, 0, 0};
+    std::uint64_t hi, lo;
+    product128(a.mantissa, b.mantissa, hi, lo);
+    return rounded(negative, hi, lo, a.exponent + b.exponent);
+}
+
+Value divide(Value a, Value b) {
+    const bool negative = a.negative != b.negative;
+    if (isZero(a)) return Value{negative, 0, 0};
+    std::uint64_t remainder = a.mantissa, hi = 0, lo = 0;
+    if ((b.mantissa & 0xFFFFFFFFu) == 0) {
+        // A divisor of 32 bits or fewer (every one the program has): floor(a × 2^64 / d) by
+        // long division in 32-bit digits, 97 bits of which 64 are kept.
+        const std::uint64_t d = b.mantissa >> 32;
+        std::uint64_t digits[4];
+        remainder = a.mantissa >> 32;
+        digits[0] = remainder / d;
+        remainder = (remainder % d) << 32 | (a.mantissa & 0xFFFFFFFFu);
+        for (int i = 1; i < 4; ++i) {
+            digits[i] = remainder / d;
+            remainder = (remainder % d) << 32;
+        }
+        hi = digits[0] << 32 | digits[1];
+        lo = digits[2] << 32 | digits[3];
+        return rounded(negative, hi, lo | (remainder != 0 ? 1 : 0), a.exponent - b.exponent - 96);
+    }
+    // One bit at a time: floor(a.mantissa × 2^66 / b.mantissa) has 66 or 67 bits, two or more
+    // below the rounding place, and the remainder becomes the sticky bit.
+    if (remainder >= b.mantissa) {
+        remainder -= b.mantissa;
+        lo = 1;
+    }
+    for (int i = 0; i < 66; ++i) {
+        const bool carry = (remainder & topBit) != 0;
+        remainder <<= 1;
+        hi = hi << 1 | lo >> 63;
+        lo <<= 1;
+        if (carry || remainder >= b.mantissa) {
+            remainder -= b.mantissa;
+            lo |= 1;
+        }
+    }
+    return rounded(negative, hi, lo | (remainder != 0 ? 1 : 0), a.exponent - b.exponent - 66);
+}
+
+Value roundedDown(Value v) {
+    if (isZero(v) || v.exponent >= 0) return v;
+    if (v.exponent <= -64) return v.negative ? fromInteger(-1) : Value{};
+    const std::uint64_t fractionBits = (std::uint64_t{1} << -v.exponent) - 1;
+    if ((v.mantissa & fractionBits) == 0) return v;
+    const Value truncated{v.negative, v.exponent, v.mantissa & ~fractionBits};
+    return v.negative ? add(truncated, fromInteger(-1)) : truncated;
+}
+
+int compare(Value a, Value b) {
+    if (isZero(a) && isZero(b)) return 0;
+    const Value difference = subtract(a, b);  // rounding keeps the sign, and 0 only if equal
+    if (isZero(difference)) return 0;
+    return difference.negative ? -1 : 1;
+}
+
+float chaseMixExact(float alpha, float own, float next) {
+    if (!std::isfinite(alpha) || !std::isfinite(own) || !std::isfinite(next)) {
+        const double a = alpha;
+        return static_cast<float>(a * own + (1 - a) * next);
+    }
+    const Value a = fromFloat(alpha);
+    const Value mixed =
+        add(multiply(a, fromFloat(own)), multiply(subtract(fromInteger(1), a), fromFloat(next)));
+    return toFloat(mixed);
+}
+
+float wholeMultipleBelow(float tracePoints, float ringPoints) {
+    if (!std::isfinite(tracePoints) || !std::isfinite(ringPoints)) {
+        const double points = ringPoints;
+        return static_cast<float>(std::floor(tracePoints / points) * points);
+    }
+    const Value points = fromFloat(ringPoints);
+    const Value multiple = roundedDown(divide(fromFloat(tracePoints), points));
+    return toFloat(multiply(multiple, points));
+}
+
+float introPi() {
+    // atan(1) × 4 rounded to 64 bits is within 2^-62 of pi; the float nearest to pi is
+    // 3.14159274 (0x40490FDB), some 2^-25 from the midpoints either side.
+    return 0x1.921fb6p+1f;
+}
+
+float introAngle(float angle, float pi) {
+    if (!std::isfinite(angle) || !std::isfinite(pi))
+        return static_cast<float>(double{angle} * pi / 180);
+    return toFloat(divide(multiply(fromFloat(angle), fromFloat(pi)), fromInteger(180)));
+}
+
+// A dot lies far from every midpoint between floats (the tests measure it: 2^-10 of an ulp or
+// more for each of the ring's angles), so the double value with any libm's cos rounds alike.
+float introDotX(float theta) {
+    return static_cast<float>(200 * std::cos(static_cast<double>(theta)) + 320);
+}
+
+float introDotY(float theta) {
+    return static_cast<float>(200 * std::sin(static_cast<double>(theta)) + 240);
+}
+
+float secondsOfHundredths(std::int64_t hundredths) {
+    return toFloat(divide(fromInteger(hundredths), fromInteger(100)));
+}
+
+float secondsOfClockTicks(std::int64_t ticks) {
+    // 0.05492549321979919L (65536 / 1193180 seconds a tick) as the x87 holds it.
+    constexpr Value secondsPerTick{false, -68, 0xE0F98DD18804562Eu};
+    return toFloat(multiply(fromInteger(ticks), secondsPerTick));
+}
+
+float scaledUnit(double randomUnit, float extent) {
+    if (!std::isfinite(randomUnit) || !std::isfinite(extent))
+        return static_cast<float>(randomUnit * extent);
+    return toFloat(multiply(fromDouble(randomUnit), fromFloat(extent)));
+}
+
+float sumOfSingles(float a, float b) {
+    if (!std::isfinite(a) || !std::isfinite(b)) return static_cast<float>(double{a} + b);
+    return toFloat(add(fromFloat(a), fromFloat(b)));
+}
+
+bool sumIsBelow(float a, float b, float limit) {
+    // A sum of finite floats is finite in both formats, so an infinite limit decides alike.
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(limit))
+        return double{a} + b < limit;
+    return compare(add(fromFloat(a), fromFloat(b)), fromFloat(limit)) < 0;
+}
+
+}  // namespace extended

@@ -1,0 +1,109 @@
+// The program's extended-precision expressions, computed with float, double and integer
+// arithmetic so that every target gets the results of the x87 format (64-bit mantissa, each
+// operation rounded to nearest even, the result rounded once to float).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace extended {
+
+// A value of the 64-bit-mantissa format: (-1)^negative × mantissa × 2^exponent, the mantissa's
+// top bit set (or the mantissa 0 for a zero). The exponent range is wider than the x87's; values
+// made from floats and doubles by the operations below never reach its limits.
+struct Value {
+    bool negative = false;
+    std::int32_t exponent = 0;
+    std::uint64_t mantissa = 0;
+};
+
+// Conversions are exact; their inputs must be finite.
+Value fromFloat(float x);
+Value fromDouble(double x);
+Value fromInteger(std::int64_t n);
+// The value rounded to float, nearest even, to a subnormal or an infinity where it must.
+float toFloat(Value v);
+
+// Each result is the exact one rounded to 64 bits, nearest even; an exact zero sum is +0.
+Value add(Value a, Value b);
+Value subtract(Value a, Value b);
+Value multiply(Value a, Value b);
+// The divisor must not be zero.
+Value divide(Value a, Value b);
+// The largest whole number not above the value (exact).
+Value roundedDown(Value v);
+// -1, 0 or 1 as a is below, equal to or above b (zeros of either sign are equal).
+int compare(Value a, Value b);
+
+// The program's expressions. Each is exact for all finite inputs unless it says otherwise; an
+// infinity or a NaN among them gives what the same expression gives in double (the same
+// infinities; NaN bits vary with the target).
+
+// float(E(alpha) * own + (1 - E(alpha)) * next): a point of the next ring (defined below).
+inline float chaseMix(float alpha, float own, float next);
+// chaseMix by integer arithmetic alone: the route it takes when double is too close to call.
+float chaseMixExact(float alpha, float own, float next);
+
+// float(floor(E(tracePoints) / E(ringPoints)) * E(ringPoints)): the trace points rounded
+// down to a whole multiple of the points. ringPoints must not be zero.
+float wholeMultipleBelow(float tracePoints, float ringPoints);
+
+// float(4 * atan(E(1))): pi as the intro's ring uses it.
+float introPi();
+// float(E(angle) * pi / 180): an angle in degrees to radians.
+float introAngle(float angle, float pi);
+// float(200 * cos(E(theta)) + 320) and float(200 * sin(E(theta)) + 240): a dot of the intro's
+// ring. Exact for the ring's angles (those of introAngle(0, 5, ..., 360)); see the tests.
+float introDotX(float theta);
+float introDotY(float theta);
+
+// float(E(hundredths) / 100): the strict clock's seconds.
+float secondsOfHundredths(std::int64_t hundredths);
+// float(E(ticks) * 0.05492549321979919L): the lenient clock's seconds.
+float secondsOfClockTicks(std::int64_t ticks);
+
+// float(randomUnit * E(extent)): a coordinate of a new start ring.
+float scaledUnit(double randomUnit, float extent);
+
+// float(E(a) + b) and E(a) + b < limit: the step counter's advance and its test.
+float sumOfSingles(float a, float b);
+bool sumIsBelow(float a, float b, float limit);
+
+// In double, t1 = alpha × own is exact, and so is 1 - alpha for 2^-29 <= |alpha| <= 1. Of the
+// two roundings left, of t3 = (1 - alpha) × next and of the sum s, each errs by at most 2^-53
+// of its result and the x87's by 2^-64, so the x87's sum lies within 1.001 × 2^-53 × (|t3| +
+// |s|) <= 1.001 × 2^-52 × (|t1| + |t3|) of s. The bound taken, 2^-50 × (|t1| + |t3|), is twice
+// that, which also covers rounding the interval's ends, and it does not wait for s. When both
+// ends round to the same float, so does the x87's sum; otherwise integers decide. A fused
+// multiply-add in place of a rounding only makes the error smaller. Inline: the program calls
+// it for every point of every step.
+inline float chaseMix(float alpha, float own, float next) {
+    const double a = alpha;
+    const double magnitude = std::fabs(a);
+    if (magnitude >= 0x1p-29 && magnitude <= 1) {
+        const double t1 = a * own;
+        const double t3 = (1 - a) * next;
+        const double s = t1 + t3;
+        const double bound = (std::fabs(t1) + std::fabs(t3)) * 0x1p-50;
+        const auto low = static_cast<float>(s - bound);
+        const auto high = static_cast<float>(s + bound);
+        // Compared as bits: an interval across zero gives -0 and +0, which must not pass.
+        std::uint32_t lowBits, highBits;
+        std::memcpy(&lowBits, &low, sizeof low);
+        std::memcpy(&highBits, &high, sizeof high);
+        if (lowBits == highBits) return low;
+        // Near a midpoint, most often on one (alpha = 0.5, 0.25, ...): when 1 - alpha has 29
+        // bits or fewer, t3 is exact, and when the sum is too (no error left, by Knuth's
+        // two-sum), both formats round the same exact value once.
+        const double t2 = 1 - a;
+        std::uint64_t t2Bits;
+        std::memcpy(&t2Bits, &t2, sizeof t2);
+        const double t1Part = s - t3;
+        const double error = (t1 - t1Part) + (t3 - (s - t1Part));
+        if ((t2Bits & 0xFFFFFF) == 0 && error == 0) return static_cast<float>(s);
+    }
+    return chaseMixExact(alpha, own, next);
+}
+
+}  // namespace extended
