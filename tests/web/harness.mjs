@@ -58,14 +58,20 @@ export async function launch() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args,
                                           userDataDir: profile});
-  browser.on('disconnected', () => fs.rmSync(profile, {recursive: true, force: true}));
+  browser.on('disconnected', () => {
+    try {
+      fs.rmSync(profile, {recursive: true, force: true, maxRetries: 5});
+    } catch {
+      // Chromium's last writes may still land; the folder is a temporary one.
+    }
+  });
   return browser;
 }
 
 // Installed before the page's scripts: Date starts at 12:00:00.000 local time and runs with the
 // page's monotonic clock, as faketime does for a native run; every presented frame is kept with
 // the time of day it was shown at; every tone change scheduled on the audio graph is logged.
-function instrument() {
+function instrument(keepFrames) {
   const RealDate = Date;
   const noon = new RealDate(2026, 5, 1, 12, 0, 0, 0).getTime();
   const origin = performance.now();
@@ -84,9 +90,12 @@ function instrument() {
   };
   window.velmoraTest = {frames: [], audio: [], secondsOfDay};
   const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    velmoraTest.frames.push({at: secondsOfDay(), data: new Uint8Array(image.data)});
-    return put.call(this, image, ...rest);
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    const result = put.apply(this, args);
+    const at = secondsOfDay();
+    const data = keepFrames ? new Uint8Array(this.getImageData(0, 0, 640, 480).data) : null;
+    velmoraTest.frames.push({at, data});
+    return result;
   };
   const log = (what) => function (original) {
     return function (...args) {
@@ -99,17 +108,28 @@ function instrument() {
   AudioScheduledSourceNode.prototype.stop = log('stop')(AudioScheduledSourceNode.prototype.stop);
 }
 
-export async function openProgram(browser, base, program) {
+// Without keepFrames the frames are only counted, so that the test costs the page nothing.
+export async function openProgram(browser, base, program, {keepFrames = true} = {}) {
   const page = await browser.newPage();
   await page.setViewport({width, height});
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.evaluateOnNewDocument(instrument);
+  await page.evaluateOnNewDocument(instrument, keepFrames);
   await page.goto(`${base}/${program}/`);
   await page.waitForFunction(() => !document.getElementById('card').hidden &&
                              window.velmoraFigures.loadToCardMs !== undefined);
   page.errors = errors;
   return page;
+}
+
+// Opens the program's page, runs the test on it and closes it, whatever the outcome.
+export async function withProgram(browser, base, program, test) {
+  const page = await openProgram(browser, base, program);
+  try {
+    return await test(page);
+  } finally {
+    await page.close();
+  }
 }
 
 export async function startProgram(page) {

@@ -24,16 +24,19 @@ function matchImage(program, steps, screen, from, to, what) {
   const times = h.timesIn(from, to);
   const lines = times.map((t) => `${steps} @${t} image`.trim());
   const screens = h.nativeScreens(program, 'screen', lines);
-  const found = screens.findIndex((s) => h.difference(s, screen) === null);
+  const differences = screens.map((s) => h.difference(s, screen));
+  const found = differences.findIndex((d) => d === null);
+  const nearest = Math.min(...differences.map((d) => (d === null ? 0 : d.count)));
   assert.notEqual(found, -1, `${what}: no time of day from ${from.toFixed(3)} to ${to.toFixed(3)} ` +
-                  `gives the page's image natively`);
+                  `gives the page's image natively (the nearest differs in ${nearest} pixels)`);
   return lines[found];
 }
 
-// The frame presented last, once nothing new has come for a while.
+// The number of frames presented once nothing new has come for a while.
 async function settledFrame(page, quietMs = 600) {
   let count = await h.frameCount(page);
-  for (;;) {
+  for (let waited = 0; ; waited += quietMs) {
+    assert.ok(waited < 15000, 'the page never stopped presenting new frames');
     await h.sleep(quietMs);
     const now = await h.frameCount(page);
     if (now === count) break;
@@ -53,7 +56,7 @@ async function pressAndSettle(page, key) {
 describe('the intro', () => {
   for (const program of ['velmora', 'velmora-nl']) {
     it(`${program}: texts, colours, dots and the blinking prompt as the native intro shows them`, async () => {
-      const page = await h.openProgram(browser, base, program);
+      await h.withProgram(browser, base, program, async (page) => {
       await h.startProgram(page);
       await h.sleep(2300);
       const frames = await h.framesSince(page);
@@ -74,7 +77,7 @@ describe('the intro', () => {
       const canvases = await page.evaluate(() => document.querySelectorAll('canvas').length);
       assert.equal(canvases, 1);
       assert.deepEqual(page.errors, []);
-      await page.close();
+      });
     });
   }
 });
@@ -82,7 +85,7 @@ describe('the intro', () => {
 describe('the images', () => {
   for (const program of ['velmora', 'velmora-lenient']) {
     it(`${program}: default, chase paths, a retrace pair and new parameters as natively drawn`, async () => {
-      const page = await h.openProgram(browser, base, program);
+      await h.withProgram(browser, base, program, async (page) => {
       await h.startProgram(page);
       await h.sleep(1500);
       // "x" leaves the intro; "w", typed at once, switches the wait on after the first image.
@@ -129,14 +132,14 @@ describe('the images', () => {
                  'the image after new parameters');
       assert.ok(count > 0);
       assert.deepEqual(page.errors, []);
-      await page.close();
+      });
     });
   }
 });
 
 describe('the keys', () => {
   it('ESC at the intro ends the program, and the page offers to start again', async () => {
-    const page = await h.openProgram(browser, base, 'velmora');
+    await h.withProgram(browser, base, 'velmora', async (page) => {
     await h.startProgram(page);
     await h.sleep(1200);
     const card = () => page.evaluate(() => ({
@@ -153,7 +156,7 @@ describe('the keys', () => {
     await page.click('#card-button');
     await page.waitForFunction((n) => velmoraTest.frames.length > n, {timeout: 5000}, framesBefore);
     assert.equal((await card()).hidden, true);
-    await page.close();
+    });
   });
 
   // ENTER, then an answer that is not one number: the screen as the native program leaves it,
@@ -164,7 +167,7 @@ describe('the keys', () => {
   ];
   for (const {program, typed, what} of answers) {
     it(`${program}: ENTER, "${typed}", ENTER gives ${what}`, async () => {
-      const page = await h.openProgram(browser, base, program);
+      await h.withProgram(browser, base, program, async (page) => {
       await h.startProgram(page);
       await h.sleep(1500);
       await page.keyboard.press('x');
@@ -174,21 +177,22 @@ describe('the keys', () => {
       await h.sleep(300);
       await page.keyboard.type(typed);
       await page.keyboard.press('Enter');
-      await settledFrame(page, 700);
+      await h.sleep(700);  // the cursor blinks: the frames never settle at a prompt
       const screen = await h.canvasNow(page);
       const keys = [...typed].map((k) => `type:${k}`).join(' ');
-      const [native] = h.nativeScreens(program, 'screen', [`${keys} type:ENTER key:ENTER`]);
+      // After an image, as on the page: the text colour is the one the image loop sets.
+      const [native] = h.nativeScreens(program, 'screen', [`@43200 image ${keys} type:ENTER key:ENTER`]);
       const box = h.difference(native, screen);
       assert.ok(box === null || (box.right - box.left < 8 && box.bottom - box.top < 16),
                 `the page's prompt differs from the native one in ${JSON.stringify(box)}`);
-      const blank = h.nativeScreens(program, 'screen', ['key:ENTER'])[0];
+      const blank = h.nativeScreens(program, 'screen', ['@43200 image key:ENTER'])[0];
       assert.notEqual(h.difference(blank, native), null, 'the answer changed nothing natively');
-      await page.close();
+      });
     });
   }
 
   it('keys the program uses never reach the browser', async () => {
-    const page = await h.openProgram(browser, base, 'velmora');
+    await h.withProgram(browser, base, 'velmora', async (page) => {
     await h.startProgram(page);
     const seen = await page.evaluate(() => {
       const keys = ['F1', 'Backspace', 'ArrowDown', 'Tab', ' ', 'a', 'Escape'];
@@ -198,7 +202,7 @@ describe('the keys', () => {
       return prevented;
     });
     for (const [key, prevented] of seen) assert.equal(prevented, true, `${key} reached the browser`);
-    await page.close();
+    });
   });
 });
 
@@ -221,7 +225,7 @@ describe('the sound', () => {
 
   it('the opening tune and the beep are scheduled as the native tone log plays them', async () => {
     const native = h.nativeTuneLog('velmora');
-    const page = await h.openProgram(browser, base, 'velmora');
+    await h.withProgram(browser, base, 'velmora', async (page) => {
     await h.startProgram(page);
     await h.sleep(1500);
     const state = await page.evaluate(() => new AudioContext().state);
@@ -235,40 +239,42 @@ describe('the sound', () => {
     await settledFrame(page, 1500);
     const beep = scheduled(await page.evaluate((n) => velmoraTest.audio.slice(n), before));
     compare(beep, native.beep, 'the beep');
-    await page.close();
+    });
   });
 });
 
 describe('the CPU', () => {
   it('a page waiting at a prompt uses under 2 % of a core', async () => {
-    const page = await h.openProgram(browser, base, 'velmora');
-    await h.startProgram(page);
-    await h.sleep(1500);
-    await page.keyboard.press('Escape');
-    await page.waitForFunction(() => !document.getElementById('card').hidden);
-    await page.close();
-    const waiting = await h.openProgram(browser, base, 'velmora');
-    await h.startProgram(waiting);
-    await h.sleep(1500);
-    await waiting.keyboard.press('x');
-    await waiting.keyboard.press('w');
-    await settledFrame(waiting, 1500);
-    await waiting.keyboard.press('Enter');
-    await h.sleep(500);
-    const session = await browser.target().createCDPSession();
-    const cpu = async () => {
-      const {processInfo} = await session.send('SystemInfo.getProcessInfo');
-      return Object.fromEntries(processInfo.map((p) => [`${p.type}:${p.id}`, p.cpuTime]));
-    };
-    const first = await cpu();
-    const start = performance.now();
-    await h.sleep(5000);
-    const second = await cpu();
-    const seconds = (performance.now() - start) / 1000;
-    const shares = Object.keys(second).map((k) => [k, ((second[k] - (first[k] || 0)) / seconds) * 100]);
-    const renderer = shares.filter(([k]) => k.startsWith('renderer')).reduce((s, [, v]) => s + v, 0);
-    console.log(`CPU while waiting at the prompt: ${shares.map(([k, v]) => `${k} ${v.toFixed(2)} %`).join(', ')}`);
-    assert.ok(renderer < 2, `the page's renderer used ${renderer.toFixed(2)} % of a core`);
-    await waiting.close();
+    // A browser of its own, with this one page: Chromium's process metrics are per process.
+    const own = await h.launch();
+    try {
+      const page = await h.openProgram(own, base, 'velmora', {keepFrames: false});
+      await h.startProgram(page);
+      await h.sleep(1500);
+      await page.keyboard.press('x');
+      await page.keyboard.press('w');
+      await settledFrame(page, 1500);
+      await page.keyboard.press('Enter');
+      await h.sleep(1000);
+      const session = await own.target().createCDPSession();
+      const cpu = async () => {
+        const {processInfo} = await session.send('SystemInfo.getProcessInfo');
+        return new Map(processInfo.map((p) => [`${p.type} ${p.id}`, p.cpuTime]));
+      };
+      const first = await cpu();
+      const start = performance.now();
+      await h.sleep(10000);
+      const second = await cpu();
+      const seconds = (performance.now() - start) / 1000;
+      const shares = [...second].map(([k, v]) => [k, ((v - (first.get(k) || 0)) / seconds) * 100]);
+      const share = (type) => shares.filter(([k]) => k.startsWith(type)).reduce((s, [, v]) => s + v, 0);
+      console.log(`CPU at the prompt, % of a core: ${shares.map(([k, v]) => `${k}: ${v.toFixed(2)}`).join(', ')}`);
+      // The page's own process, and the audio its running context keeps the browser rendering.
+      assert.ok(share('renderer') < 2, `the page's renderer used ${share('renderer').toFixed(2)} %`);
+      assert.ok(share('renderer') + share('audio') < 2,
+                `the page and its audio used ${(share('renderer') + share('audio')).toFixed(2)} %`);
+    } finally {
+      await own.close();
+    }
   });
 });

@@ -4,7 +4,7 @@ mergeInto(LibraryManager.library, {
   $velmora: {
     // The sound runs this far ahead of the logic's timeline, so that every tone change is
     // scheduled on the audio clock before it is due, whatever the browser's timer jitter.
-    leadSeconds: 0.08,
+    leadSeconds: 0.1,
     // How often the sound clock looks for due player ticks while the logic waits for something
     // else; well inside the lead.
     clockIntervalMs: 20,
@@ -41,24 +41,44 @@ mergeInto(LibraryManager.library, {
       clearTimeout(velmora.timeout);
       wake();
     },
+    // Converts and puts only the rows that changed since the last frame: a blinking cursor
+    // is 16 rows, not the whole screen, for the page and for the compositor.
     present: function() {
       velmora.presentPending = false;
       if (velmora.context === null) return;
-      var pixels = HEAPU8.subarray(_velmora_frame(), _velmora_frame() + 640 * 480);
+      var frame = _velmora_frame();
+      var pixels = HEAPU8.subarray(frame, frame + 640 * 480);
+      var words = HEAPU32.subarray(frame >> 2, (frame >> 2) + 640 * 480 / 4);
+      var shown = velmora.shown;
+      var first = -1;
+      var last = -1;
+      for (var y = 0; y < 480; ++y) {
+        for (var i = y * 160, end = i + 160; i < end; ++i) {
+          if (words[i] !== shown[i]) break;
+        }
+        if (i === end) continue;
+        if (first < 0) first = y;
+        last = y;
+      }
+      if (first < 0 && velmora.framesShown > 0) return;
+      if (first < 0) first = last = 0;
       var colours = HEAPU32.subarray(_velmora_canvas_colours() >> 2,
                                      (_velmora_canvas_colours() >> 2) + 16);
-      var image = velmora.image;
-      var words = new Uint32Array(image.data.buffer);
-      for (var i = 0; i < words.length; ++i) words[i] = colours[pixels[i] & 15];
-      velmora.context.putImageData(image, 0, 0);
+      var out = velmora.imageWords;
+      for (var j = first * 640, stop = (last + 1) * 640; j < stop; ++j) out[j] = colours[pixels[j] & 15];
+      shown.set(words.subarray(first * 160, (last + 1) * 160), first * 160);
+      velmora.context.putImageData(velmora.image, 0, 0, 0, first, 640, last - first + 1);
+      ++velmora.framesShown;
       if (Module['onFrame']) Module['onFrame']();
     },
     keyDown: function(event) {
       if (velmora.halted) return;
       var modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) |
                       (event.getModifierState('AltGraph') ? 4 : 0) | (event.metaKey ? 8 : 0);
-      var verdict = ccall('velmora_key_down', 'number', ['string', 'string', 'number'],
-                          [event.key, event.code, modifiers]);
+      var stack = stackSave();
+      var verdict = _velmora_key_down(allocateUTF8OnStack(event.key || ''),
+                                      allocateUTF8OnStack(event.code || ''), modifiers);
+      stackRestore(stack);
       if (verdict & 1) event.preventDefault();
       if ((verdict & 2) && Module['toggleFullScreen']) Module['toggleFullScreen']();
       if ((verdict & 4) && velmora.wakeOnKey) velmora.resume();
@@ -110,6 +130,9 @@ mergeInto(LibraryManager.library, {
     document.title = UTF8ToString(title);
     velmora.context = canvas.getContext('2d', {alpha: false});
     velmora.image = velmora.context.createImageData(640, 480);
+    velmora.imageWords = new Uint32Array(velmora.image.data.buffer);
+    velmora.shown = new Uint32Array(640 * 480 / 4);
+    velmora.framesShown = 0;
   },
 
   velmora_request_present__deps: ['$velmora'],

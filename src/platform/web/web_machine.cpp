@@ -39,7 +39,7 @@ namespace {
 constexpr int width = machine::screenWidth;
 constexpr int height = machine::screenHeight;
 
-std::uint8_t framePixels[width * height];
+alignas(4) std::uint8_t framePixels[width * height];  // the page compares it by 32-bit words
 bool presentRequested = false;
 std::uint32_t canvasColours[16];  // RGBA bytes in memory order, as ImageData holds them
 
