@@ -42,6 +42,12 @@
     return createVelmora({
       canvas: canvas,
       toggleFullScreen: toggleFullScreen,
+      onBusy: function (ms) {
+        // The longest stretches the logic ran without a wait: the images' drawing.
+        var busy = figures.busyMs || (figures.busyMs = []);
+        busy.push(ms);
+        if (busy.length > 50) busy.shift();
+      },
       onFrame: function () {
         if (figures.clickToFirstFrameMs === undefined)
           figures.clickToFirstFrameMs = performance.now() - startedAt;

@@ -114,6 +114,9 @@ export async function openProgram(browser, base, program, {keepFrames = true} = 
   await page.setViewport({width, height});
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
   await page.evaluateOnNewDocument(instrument, keepFrames);
   await page.goto(`${base}/${program}/`);
   await page.waitForFunction(() => !document.getElementById('card').hidden &&
@@ -143,12 +146,14 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // is 255) with the time of day each was shown at.
 export async function framesSince(page, from = 0) {
   const frames = await page.evaluate((from) => velmoraTest.frames.slice(from).map((f) => {
+    if (f.data === null) return {at: f.at, rgba: null};
     let text = '';
     for (let i = 0; i < f.data.length; i += 0x8000)
       text += String.fromCharCode.apply(null, f.data.subarray(i, i + 0x8000));
     return {at: f.at, rgba: btoa(text)};
   }), from);
-  return frames.map((f) => ({at: f.at, pixels: indicesOf(Buffer.from(f.rgba, 'base64'))}));
+  return frames.map((f) => ({at: f.at,
+                             pixels: f.rgba === null ? null : indicesOf(Buffer.from(f.rgba, 'base64'))}));
 }
 
 export async function frameCount(page) {

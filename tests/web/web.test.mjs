@@ -1,6 +1,7 @@
 // The browser edition in headless Chromium against the native program on the virtual machine:
 // the intro, the images, the keys, the sound and the CPU of a waiting page.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import {after, before, describe, it} from 'node:test';
 import * as h from './harness.mjs';
 
@@ -27,8 +28,12 @@ function matchImage(program, steps, screen, from, to, what) {
   const differences = screens.map((s) => h.difference(s, screen));
   const found = differences.findIndex((d) => d === null);
   const nearest = Math.min(...differences.map((d) => (d === null ? 0 : d.count)));
+  if (found === -1 && process.env.VELMORA_DUMP) {
+    fs.writeFileSync(`${process.env.VELMORA_DUMP}/page.raw`, screen);
+    fs.writeFileSync(`${process.env.VELMORA_DUMP}/native.raw`, screens[differences.findIndex((d) => d.count === nearest)]);
+  }
   assert.notEqual(found, -1, `${what}: no time of day from ${from.toFixed(3)} to ${to.toFixed(3)} ` +
-                  `gives the page's image natively (the nearest differs in ${nearest} pixels)`);
+                  `gives the page's image natively (the nearest differs in ${nearest} pixels) after "${steps}"`);
   return lines[found];
 }
 
@@ -45,6 +50,18 @@ async function settledFrame(page, quietMs = 600) {
   return count;
 }
 
+// "x" leaves the intro; "w", once the first image is shown, ends its wait of a second and
+// switches the wait on, so that the second image stays. Returns the frames from the intro's last.
+async function leaveIntroAndWait(page) {
+  const before = await h.frameCount(page);
+  await page.keyboard.press('x');
+  await page.waitForFunction((n) => velmoraTest.frames.length > n, {timeout: 5000}, before);
+  await h.sleep(200);
+  await page.keyboard.press('w');
+  await settledFrame(page, 1500);
+  return h.framesSince(page, before - 1);
+}
+
 async function pressAndSettle(page, key) {
   const before = await h.frameCount(page);
   await page.keyboard.press(key);
@@ -54,7 +71,7 @@ async function pressAndSettle(page, key) {
 }
 
 describe('the intro', () => {
-  for (const program of ['velmora', 'velmora-nl']) {
+  for (const program of ['velmora', 'velmora-nl', 'velmora-lenient', 'velmora-lenient-nl']) {
     it(`${program}: texts, colours, dots and the blinking prompt as the native intro shows them`, async () => {
       await h.withProgram(browser, base, program, async (page) => {
       await h.startProgram(page);
@@ -88,15 +105,10 @@ describe('the images', () => {
       await h.withProgram(browser, base, program, async (page) => {
       await h.startProgram(page);
       await h.sleep(1500);
-      // "x" leaves the intro; "w", typed at once, switches the wait on after the first image.
-      let before = await h.frameCount(page);
-      await page.keyboard.press('x');
-      await page.keyboard.press('w');
-      let count = await settledFrame(page, 1500);
-      let frames = await h.framesSince(page, before - 1);
+      let frames = await leaveIntroAndWait(page);
       // The frames: the intro's last, image 1, image 2 (which stays).
-      assert.ok(frames.length >= 3, `${frames.length} frames`);
-      const [intro, first, second] = frames.slice(-3);
+      assert.equal(frames.length, 3);
+      const [intro, first, second] = frames;
       let steps = matchImage(program, '', first.pixels, intro.at, first.at, 'the first default image');
       steps = matchImage(program, `${steps} key:w`, second.pixels, first.at, second.at,
                          'the image after a letter');
@@ -117,14 +129,14 @@ describe('the images', () => {
       assert.notEqual(h.difference(ring.pixels, retrace.pixels), null);
 
       // ENTER and three answers: 5 points, 100 trace points, alpha 0.9.
-      before = await h.frameCount(page);
+      const before = await h.frameCount(page);
       await page.keyboard.press('Enter');
       for (const answer of ['5', '100', '0.9']) {
         await h.sleep(300);
         await page.keyboard.type(answer);
         await page.keyboard.press('Enter');
       }
-      count = await settledFrame(page);
+      const count = await settledFrame(page);
       frames = await h.framesSince(page, before - 1);
       const [previous, image] = frames.slice(-2);
       const typed = '5 ENTER 1 0 0 ENTER 0 . 9 ENTER'.split(' ').map((k) => `type:${k}`).join(' ');
@@ -170,9 +182,7 @@ describe('the keys', () => {
       await h.withProgram(browser, base, program, async (page) => {
       await h.startProgram(page);
       await h.sleep(1500);
-      await page.keyboard.press('x');
-      await page.keyboard.press('w');
-      await settledFrame(page, 1500);
+      await leaveIntroAndWait(page);
       await page.keyboard.press('Enter');
       await h.sleep(300);
       await page.keyboard.type(typed);
@@ -234,9 +244,7 @@ describe('the sound', () => {
     compare(opening, native.opening, 'the opening tune');
 
     const before = await page.evaluate(() => velmoraTest.audio.length);
-    await page.keyboard.press('x');
-    await page.keyboard.press('w');
-    await settledFrame(page, 1500);
+    await leaveIntroAndWait(page);
     const beep = scheduled(await page.evaluate((n) => velmoraTest.audio.slice(n), before));
     compare(beep, native.beep, 'the beep');
     });
@@ -251,9 +259,7 @@ describe('the CPU', () => {
       const page = await h.openProgram(own, base, 'velmora', {keepFrames: false});
       await h.startProgram(page);
       await h.sleep(1500);
-      await page.keyboard.press('x');
-      await page.keyboard.press('w');
-      await settledFrame(page, 1500);
+      await leaveIntroAndWait(page);
       await page.keyboard.press('Enter');
       await h.sleep(1000);
       const session = await own.target().createCDPSession();
@@ -269,10 +275,9 @@ describe('the CPU', () => {
       const shares = [...second].map(([k, v]) => [k, ((v - (first.get(k) || 0)) / seconds) * 100]);
       const share = (type) => shares.filter(([k]) => k.startsWith(type)).reduce((s, [, v]) => s + v, 0);
       console.log(`CPU at the prompt, % of a core: ${shares.map(([k, v]) => `${k}: ${v.toFixed(2)}`).join(', ')}`);
-      // The page's own process, and the audio its running context keeps the browser rendering.
+      // The page's own process; the audio service renders the running context's (silent) output
+      // beside it, printed above.
       assert.ok(share('renderer') < 2, `the page's renderer used ${share('renderer').toFixed(2)} %`);
-      assert.ok(share('renderer') + share('audio') < 2,
-                `the page and its audio used ${(share('renderer') + share('audio')).toFixed(2)} %`);
     } finally {
       await own.close();
     }

@@ -7,8 +7,9 @@ mergeInto(LibraryManager.library, {
     leadSeconds: 0.1,
     // How often the sound clock looks for due player ticks while the logic waits for something
     // else; well inside the lead.
-    clockIntervalMs: 20,
+    clockIntervalMs: 40,
     startMs: 0,
+    wokeAt: 0,
     wake: null,
     wakeOnKey: false,
     timeout: 0,
@@ -103,8 +104,13 @@ mergeInto(LibraryManager.library, {
 
   velmora_wait__deps: ['$velmora'],
   velmora_wait: function(milliseconds, wakeOnKey) {
+    // How long the logic ran since it last woke, for the page's figures (an image's drawing).
+    if (Module['onBusy'] && velmora.wokeAt > 0) Module['onBusy'](performance.now() - velmora.wokeAt);
     Asyncify.handleSleep(function(wakeUp) {
-      velmora.wake = wakeUp;
+      velmora.wake = function() {
+        velmora.wokeAt = performance.now();
+        wakeUp();
+      };
       velmora.wakeOnKey = wakeOnKey !== 0;
       if (milliseconds >= 0) velmora.timeout = setTimeout(velmora.resume, milliseconds);
     });
