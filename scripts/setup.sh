@@ -3,10 +3,11 @@
 # As root it installs what is missing; otherwise it prints the apt-get line and stops.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsdl2-dev console-setup-linux)
+packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev console-setup-linux)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
-             x11-xserver-utils clang libclang-rt-14-dev python3)
+             x11-xserver-utils clang libclang-rt-14-dev python3 python3-pytest
+             pulseaudio pulseaudio-utils)
 fi
 
 missing=()
