@@ -6,9 +6,7 @@ ended it and 1 with one line on standard error when the display was lost; nothin
 running and its sound file stops growing."""
 
 import array
-import ctypes
 import os
-import select
 import signal
 import statistics
 import subprocess
@@ -24,13 +22,13 @@ except ImportError:
         os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
     raise
 
-from harness import BUILD, Display, Program
+from ending_checks import Keys, end_time, running_copies
+from harness import Display, Program
 
 BYTES_PER_SECOND = 48000 * 2
 # The strict beep: 31 player ticks.
 BEEP_SECONDS = 31 * 2048 / 1193182
 LIMIT = 0.5
-PROGRAM = os.path.realpath(os.path.join(BUILD, "velmora"))
 
 
 @pytest.fixture
@@ -82,40 +80,6 @@ def sound_length(path, offset):
     samples.frombytes(data[: len(data) // 2 * 2])
     last = max((i for i, v in enumerate(samples) if v), default=-1)
     return (last + 1) / 48000
-
-
-class Keys:
-    """Presses keys through XTest from this process: timed to the moment the server gets them,
-    without xdotool's start-up in between."""
-
-    def __init__(self, display):
-        self.x11 = ctypes.CDLL("libX11.so.6")
-        self.xtst = ctypes.CDLL("libXtst.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XStringToKeysym.restype = ctypes.c_ulong
-        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                                ctypes.c_ulong]
-        self.connection = self.x11.XOpenDisplay(display.name.encode())
-        assert self.connection, "cannot reach the X server"
-
-    def press(self, *names):
-        """Holds the keys down in order and lets them go; returns when the server has them."""
-        codes = [self.x11.XKeysymToKeycode(self.connection, self.x11.XStringToKeysym(n.encode()))
-                 for n in names]
-        for code in codes:
-            self.xtst.XTestFakeKeyEvent(self.connection, code, 1, 0)
-        for code in reversed(codes):
-            self.xtst.XTestFakeKeyEvent(self.connection, code, 0, 0)
-        self.x11.XFlush(self.connection)
-
-    def close(self):
-        self.x11.XCloseDisplay(self.connection)
 
 
 # States. The intro looks at the keyboard only at the end of each half second of its prompt,
@@ -254,29 +218,6 @@ EVENTS = [
 ]
 
 TIMES = {}
-
-
-def running_copies():
-    """Processes that run this build's velmora."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                if os.path.realpath(f"/proc/{entry}/exe") == PROGRAM:
-                    found.append(int(entry))
-            except OSError:
-                pass
-    return found
-
-
-def end_time(process, start, timeout=5.0):
-    """Seconds from start until the process ends, seen on its pid descriptor; None if it runs on."""
-    fd = os.pidfd_open(process.pid)
-    try:
-        ready, _, _ = select.select([fd], [], [], max(0.0, start + timeout - time.monotonic()))
-    finally:
-        os.close(fd)
-    return time.monotonic() - start if ready else None
 
 
 @pytest.fixture(scope="module", autouse=True)
