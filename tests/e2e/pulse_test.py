@@ -256,7 +256,8 @@ def test_sound_comes_back_with_the_server(display, server, program, tmp_path):
 
     server.start()
     recording = Recording(server, str(tmp_path / "back.raw"))
-    # The first beep opens the device again as it starts; the one after it sounds whole.
+    # The first beep opens the device again as it starts and sounds from when it is open (about
+    # 10 ms in; 40 ms under ThreadSanitizer); the one after it sounds whole.
     for key in ("d", "e"):
         display.key(key)
         time.sleep(0.8)
@@ -264,7 +265,7 @@ def test_sound_comes_back_with_the_server(display, server, program, tmp_path):
     heard = beeps(samples)
     print("beeps after the server came back:", ", ".join(f"{b * 1000:.1f}" for b in heard), "ms")
     assert len(heard) == 2, f"{len(heard)} beeps recorded after the server came back"
-    assert heard[0] > 0.02, f"the first beep back sounded for {heard[0] * 1000:.1f} ms only"
+    assert heard[0] > 0.005, f"the first beep back sounded for {heard[0] * 1000:.1f} ms only"
     assert abs(heard[1] - BEEP_SECONDS) < 0.002, f"the next beep lasted {heard[1] * 1000:.1f} ms"
     display.key("Escape")
     status, _ = program.wait(5)
