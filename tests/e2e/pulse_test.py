@@ -1,8 +1,9 @@
 """The real velmora with a real sound server: a PulseAudio daemon that the test starts for
 itself, with a null sink whose monitor the test records. The opening tune comes out with its
 nine notes; ESC and SIGTERM end the program within half a second while the server is stopped
-(SIGSTOP, as a stuck server is); when the server is killed the program goes on silently, and
-when it is started again the next beep sounds.
+(SIGSTOP, as a stuck server is), and a server stopped before the start delays the window by a
+second at most; when the server is killed the program goes on silently, and when it is started
+again the next beep sounds.
 
 The daemon is Debian's pulseaudio run as a user daemon in the test's own runtime folder
 (XDG_RUNTIME_DIR, PULSE_RUNTIME_PATH and HOME in a temporary folder), with no configuration
@@ -242,6 +243,27 @@ def test_ends_with_the_server_stopped(display, server, program, end):
     # The server, going on, sees the program's stream gone.
     server.process.send_signal(signal.SIGCONT)
     assert wait_for(lambda: not stream_connected(server), 5), "the stream stayed connected"
+
+
+def test_starts_with_the_server_stopped(display, server):
+    """A sound server that does not answer delays the window by a second at most; the program
+    runs silent, and SIGTERM ends it at once."""
+    server.process.send_signal(signal.SIGSTOP)
+    program = Program(display, extra_env=client_env(server))
+    try:
+        start = time.monotonic()
+        assert wait_for(lambda: any(any(row) for row in display.screen()), 10), \
+            f"no window; the program {program.describe()}"
+        shown = time.monotonic() - start
+        print(f"window shown {shown * 1000:.0f} ms after the start with the server stopped")
+        assert shown < 2.5, f"the window took {shown:.2f} s"
+        time.sleep(1.0)
+        start = send_sigterm(display, program)
+        elapsed = end_time(program.process, start)
+        assert elapsed is not None and elapsed < 0.5, f"ending took {elapsed} s"
+        assert program.process.wait() == 0
+    finally:
+        program.kill()
 
 
 def test_sound_comes_back_with_the_server(display, server, program, tmp_path):
