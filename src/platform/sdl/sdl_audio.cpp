@@ -295,7 +295,6 @@ void startSound() {
 
 void soundDeviceRemoved(std::uint32_t device) {
     if (device == 0 || device != openDeviceId.load()) return;
-    deviceMissing.store(true);
     {
         std::lock_guard lock(work.mutex);
         work.lost = true;
