@@ -7,7 +7,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev console-setup-linux)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
              x11-xserver-utils clang libclang-rt-14-dev python3 python3-pytest
-             pulseaudio pulseaudio-utils)
+             libxtst6 pulseaudio pulseaudio-utils)
 fi
 
 missing=()
