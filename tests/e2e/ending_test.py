@@ -13,21 +13,14 @@ import subprocess
 import sys
 import time
 
-try:
-    import pytest
-except ImportError:
-    # Run by an interpreter without pytest (CMake may find one of pyenv's): hand the run over to
-    # the system's, where Debian's python3-pytest is.
-    if __name__ == "__main__" and sys.executable != "/usr/bin/python3":
-        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
-    raise
+import pytest
 
 from ending_checks import Keys, end_time, running_copies
-from harness import Display, Program
+from harness import BYTES_PER_SECOND, TICK_SECONDS, Display, Program
 
-BYTES_PER_SECOND = 48000 * 2
+
 # The strict beep: 31 player ticks.
-BEEP_SECONDS = 31 * 2048 / 1193182
+BEEP_SECONDS = 31 * TICK_SECONDS
 LIMIT = 0.5
 
 
@@ -273,6 +266,3 @@ def test_ends_at_once(display, program, sound_file, state_name, reach, key_delay
     assert sound_size(sound_file) == size_at_exit, "the sound file grew after the end"
     assert running_copies() == [], "a velmora process is still running"
 
-
-if __name__ == "__main__":
-    sys.exit(pytest.main([__file__, "-q", "-p", "no:cacheprovider"]))

@@ -22,17 +22,10 @@ import subprocess
 import sys
 import time
 
-try:
-    import pytest
-except ImportError:
-    # Run by an interpreter without pytest (CMake may find one of pyenv's): hand the run over to
-    # the system's, where Debian's python3-pytest is.
-    if __name__ == "__main__" and sys.executable != "/usr/bin/python3":
-        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
-    raise
+import pytest
 
 from ending_checks import Keys, end_time, running_copies
-from harness import Display, Program, wait_for
+from harness import TICK_SECONDS, Display, Program, wait_for
 
 RATE = 48000
 SINK = "velmora"
@@ -41,7 +34,7 @@ SINK = "velmora"
 TUNE_HZ = [523.25, 554.37, 587.33, 622.25, 659.26, 622.25, 587.33, 554.37, 523.25]
 STRICT_TONES = [1193180 / (1193180 // f) for f in TUNE_HZ]
 BEEP_HZ = 1175.0
-BEEP_SECONDS = 31 * 2048 / 1193182
+BEEP_SECONDS = 31 * TICK_SECONDS
 
 
 class PulseServer:
@@ -293,6 +286,3 @@ def test_sound_comes_back_with_the_server(display, server, program, tmp_path):
     status, _ = program.wait(5)
     assert status == 0, f"status {status}"
 
-
-if __name__ == "__main__":
-    sys.exit(pytest.main([__file__, "-q", "-p", "no:cacheprovider"]))
