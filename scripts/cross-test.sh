@@ -11,7 +11,7 @@ build=build-$target
 jobs=$(nproc)
 common=(-DVELMORA_PROGRAMS=OFF -DVELMORA_TESTS=ON -DVELMORA_WERROR=ON
         -DVELMORA_GTEST_SOURCE=/usr/src/googletest -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-tests=(velmora_tests velmora_options_tests)
+tests=(velmora_tests velmora_extended_tests velmora_options_tests)
 start=$(date +%s)
 
 case $target in
@@ -25,14 +25,16 @@ case $target in
   wasm)
     # Debian's emscripten finds its node modules there when node is not Debian's own.
     export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+    # The test machine ends a program by an exception, which emscripten only catches when asked.
     emcmake cmake -S . -B "$build" "${common[@]}" -Dgtest_disable_pthreads=ON \
-      "-DCMAKE_EXE_LINKER_FLAGS=-sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1" >/dev/null
+      -DCMAKE_CXX_FLAGS=-fexceptions \
+      "-DCMAKE_EXE_LINKER_FLAGS=-fexceptions -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1" \
+      >/dev/null
     cmake --build "$build" -j"$jobs" --target "${tests[@]}" >/dev/null
     run=(node --no-experimental-fetch)
     suffix=.js
-    # No threads without cross-origin isolation, and no mallinfo2: the soak and the thousand
-    # entries, which count the heap on a thread of their own, stay with the native runs.
-    filter=--gtest_filter=-Soak.*:EnterParameters.AThousandEntriesInARow*
+    # The heap and stack counts need threads and glibc: CMakeLists.txt leaves them out here.
+    filter=
     ;;
   *)
     echo "cross-test.sh: unknown target '$target' (aarch64 or wasm)" >&2

@@ -4,7 +4,7 @@
 # As root it installs what is missing; otherwise it prints the apt-get line and stops.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev console-setup-linux)
+packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev console-setup-linux)
 # The site: emscripten, and the native reference that draws the index page's screenshots.
 web_packages=(emscripten python3 libgtest-dev)
 if [ "${1:-}" = "--web" ]; then
@@ -18,7 +18,8 @@ if [ "${1:-}" = "--tests" ]; then
              x11-xserver-utils clang libclang-rt-14-dev python3 python3-pytest
              desktop-file-utils appstream mandoc man-db lintian dpkg-dev file
              openbox x11-utils
-             g++-aarch64-linux-gnu qemu-user emscripten clang-19)
+             g++-aarch64-linux-gnu qemu-user emscripten clang-19
+             libxtst6 pulseaudio pulseaudio-utils)
 fi
 
 missing=()

@@ -6,8 +6,10 @@ bash scripts/setup.sh --tests
 cmake -B build -DVELMORA_TESTS=ON -DVELMORA_BENCHMARKS=ON -DVELMORA_WERROR=ON
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
-# Every compiler and build type, warnings as errors.
+# Every compiler and build type, warnings as errors; the unit tests on ARM64 and WebAssembly.
 bash scripts/builds.sh
+bash scripts/cross-test.sh aarch64
+bash scripts/cross-test.sh wasm
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the real programs
 # under ThreadSanitizer, and half a minute of fuzzing for each reader of outside input.
 bash scripts/sanitize.sh

@@ -2,6 +2,7 @@
 #include "chase/chase.h"
 #include "chase/program_state.h"
 #include "services/clock_random.h"
+#include "services/extended.h"
 #include "services/screen.h"
 
 namespace chase {
@@ -35,8 +36,7 @@ void lineBetween(const std::vector<float>& fromX, const std::vector<float>& from
 
 // A point of the new ring: alpha of its own place and 1 - alpha of the next one's.
 float chased(float own, float next) {
-    const Extended alpha = state.alpha;
-    return static_cast<float>(alpha * own + (1 - alpha) * next);
+    return extended::chaseMix(state.alpha, own, next);
 }
 
 // The step colours run 9, 10, ... 14, 1, 2, ...: a cycle of the colours 1 to 14 after 8.
@@ -51,10 +51,10 @@ void makeStartRing() {
     forPoints(s.ringPoints, [&](float i) {
         const std::int64_t n = indexOf(i);
         if (s.retracePhase == 0) {
-            s.ringX[n] = static_cast<float>(services::randomUnit() * Extended(640));
+            s.ringX[n] = extended::scaledUnit(services::randomUnit(), 640);
             s.startRingX[n] = s.ringX[n];
             s.prevRingX[n] = s.ringX[n];
-            s.ringY[n] = static_cast<float>(services::randomUnit() * Extended(480));
+            s.ringY[n] = extended::scaledUnit(services::randomUnit(), 480);
             s.startRingY[n] = s.ringY[n];
             s.prevRingY[n] = s.ringY[n];
         } else {
@@ -119,8 +119,8 @@ void runChase() {
     s.drawColour = 8;
     if (s.showInitialRing == 1) drawRing();
     float stepCounter = 1;
-    while (Extended(stepCounter) + s.ringPoints < s.tracePoints) {
-        stepCounter = static_cast<float>(Extended(stepCounter) + s.ringPoints);
+    while (extended::sumIsBelow(stepCounter, s.ringPoints, s.tracePoints)) {
+        stepCounter = extended::sumOfSingles(stepCounter, s.ringPoints);
         chaseStep();
         s.drawColour = nextStepColour(s.drawColour);
         if (s.showRings == 1) drawRing();

@@ -1,5 +1,4 @@
 // The intro: texts, a ring of coloured dots, the opening tune and a blinking key prompt.
-#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -8,6 +7,7 @@
 #include "chase/tunes.h"
 #include "services/clock_random.h"
 #include "services/clock_wait.h"
+#include "services/extended.h"
 #include "services/keyboard.h"
 #include "services/program_end.h"
 #include "services/screen.h"
@@ -23,10 +23,8 @@ void drawDotRing(float pi) {
     const float lastAngle = 360;
     for (float angle = 0; angle <= lastAngle; angle += 5) {
         dotColour = (dotColour + 1) % 7 + 9;
-        const float theta = static_cast<float>(Extended{angle} * pi / 180);
-        const float x = static_cast<float>(200 * std::cos(Extended{theta}) + 320);
-        const float y = static_cast<float>(200 * std::sin(Extended{theta}) + 240);
-        console::plotPoint(x, y, dotColour);
+        const float theta = extended::introAngle(angle, pi);
+        console::plotPoint(extended::introDotX(theta), extended::introDotY(theta), dotColour);
     }
 }
 
@@ -35,7 +33,7 @@ void drawDotRing(float pi) {
 void showIntroScreen() {
     const texts::MessageTable& texts = *state.texts;
     console::openScreen();
-    const float pi = static_cast<float>(4 * std::atan(Extended{1}));
+    const float pi = extended::introPi();
 
     // One locate: the rows follow from the line advance, an empty text for an empty row.
     console::locate(6, 1);

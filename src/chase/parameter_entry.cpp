@@ -1,10 +1,9 @@
 // ENTER after an image: new ring points, trace points and alpha, each asked until it is in range.
-#include <cmath>
-
 #include "chase/chase.h"
 #include "chase/parameters.h"
 #include "chase/program_state.h"
 #include "chase/tunes.h"
+#include "services/extended.h"
 #include "services/number_prompt.h"
 #include "services/screen.h"
 #include "services/tone_player.h"
@@ -38,8 +37,7 @@ void enterParameters() {
         if (tracePointsRule.accepts(state.tracePoints)) break;
         sound::playNotes(beepTune);
     }
-    const Extended ringPoints = state.ringPoints;
-    state.tracePoints = static_cast<float>(std::floor(state.tracePoints / ringPoints) * ringPoints);
+    state.tracePoints = extended::wholeMultipleBelow(state.tracePoints, state.ringPoints);
 
     for (;;) {
         state.alpha = answerOrDefault(texts.alphaPrompt, alphaRule);

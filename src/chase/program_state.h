@@ -3,18 +3,14 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "texts/message_table.h"
 
-// Expressions are evaluated in long double and rounded to float once, when stored; that needs
-// the x87 extended format with its 64-bit mantissa.
-static_assert(std::numeric_limits<long double>::digits == 64, "long double must be x87 extended");
-
+// Every value is a float. An expression is evaluated with a 64-bit mantissa, each operation
+// rounded to nearest even, and rounded to float once when stored: services/extended.h gives
+// those results on every target.
 namespace chase {
-
-using Extended = long double;
 
 // A flag holds 0 (off) or 1 (on); it is tested against 1 and toggled to |1 - value|.
 struct ProgramState {

@@ -20,7 +20,8 @@ constexpr std::uint64_t shortestSleep = machine::timerHz / 1000;
 
 void sleepUntilElapsed(float startTime, float seconds) {
     for (;;) {
-        long double elapsed = static_cast<long double>(secondsSinceMidnight()) - startTime;
+        // Exact: both readings are floats below 2^17, whose difference needs at most 47 bits.
+        double elapsed = double(secondsSinceMidnight()) - startTime;
         if (elapsed < 0) elapsed += 86400;
         if (elapsed >= seconds) return;
         const auto left =

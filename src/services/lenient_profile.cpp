@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "services/extended.h"
 #include "services/line_input.h"
 #include "services/profile.h"
 #include "services/program_end.h"
@@ -50,7 +51,7 @@ float secondsSinceMidnight() {
     // The clock counts 1573040 ticks a day (1193180 / 65536 a second).
     const std::uint64_t microseconds = machine::nanosecondsSinceMidnight() / 1000;
     const std::uint64_t ticks = microseconds * 19663 / 1'080'000'000;
-    return static_cast<float>(static_cast<long double>(ticks) * 0.05492549321979919L);
+    return extended::secondsOfClockTicks(std::int64_t(ticks));
 }
 
 void seedRandom(std::uint32_t& state, double value) {

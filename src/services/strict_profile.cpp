@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "services/extended.h"
 #include "services/line_input.h"
 #include "services/profile.h"
 #include "services/program_end.h"
@@ -57,7 +58,7 @@ namespace {
 
 float secondsSinceMidnight() {
     const std::uint64_t hundredths = machine::nanosecondsSinceMidnight() / 10'000'000;
-    return static_cast<float>(static_cast<long double>(hundredths) / 100);
+    return extended::secondsOfHundredths(std::int64_t(hundredths));
 }
 
 // The exclusive or of the double's two most significant 16-bit words replaces bits 8-23.

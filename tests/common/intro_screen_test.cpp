@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <set>
 #include <string>
@@ -119,19 +120,20 @@ RunResult runIntro(const std::vector<std::pair<std::string, double>>& keys, doub
 }
 
 // When the key prompt is first printed: after the opening tune has been handed to the player.
+// Found once for each program: the profiles hold the intro for different times.
 double promptShownAt() {
-    static const double shownAt = [] {
-        double notYet = 0, shown = 3;
-        runIntro({}, shown);
-        EXPECT_TRUE(promptCellLit()) << "no prompt within 3 s";
-        for (int step = 0; step < 24; ++step) {
-            const double middle = (notYet + shown) / 2;
-            runIntro({}, middle);
-            (promptCellLit() ? shown : notYet) = middle;
-        }
-        return shown;
-    }();
-    return shownAt;
+    static std::map<std::string, double> shownAtOf;
+    const std::string& program = programUnderTest().name;
+    if (const auto known = shownAtOf.find(program); known != shownAtOf.end()) return known->second;
+    double notYet = 0, shown = 3;
+    runIntro({}, shown);
+    EXPECT_TRUE(promptCellLit()) << "no prompt within 3 s";
+    for (int step = 0; step < 24; ++step) {
+        const double middle = (notYet + shown) / 2;
+        runIntro({}, middle);
+        (promptCellLit() ? shown : notYet) = middle;
+    }
+    return shownAtOf[program] = shown;
 }
 
 // The prompt has been shown for so many half seconds, as the clock measures them: the clock

@@ -197,6 +197,7 @@ TEST(ExtendedValue, StickyBitsBreakTies) {
         }
     }
     __extension__ typedef unsigned __int128 Wide;
+    int quotients = 0;
     for (int i = 0; i < 1000; ++i) {
         // A × 2^64 = D × Q + 2^31 with Q's low 32 bits 2^31: D odd, Q = t × 2^64 + Q0 where
         // D × Q0 = -2^31 modulo 2^64.
@@ -215,11 +216,13 @@ TEST(ExtendedValue, StickyBitsBreakTies) {
         const Value quotient = extended::divide(Value{false, 0, a}, Value{false, 0, d << 32});
         ASSERT_EQ(quotient.mantissa, kept + 1) << a << " / " << d;  // above the tie: up
         ASSERT_EQ(quotient.exponent, -64);
+        ++quotients;
         if (oracle::available) {
             ASSERT_TRUE(sameResult(
                 quotient, static_cast<oracle::E>(a) / (static_cast<oracle::E>(d) * 0x1p32L)));
         }
     }
+    EXPECT_GT(quotients, 900);
 }
 
 TEST(ExtendedValue, ConversionsAreExact) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfloat>
 #include <cstdint>
 #include <string>
@@ -23,10 +22,6 @@ using namespace sound;
 
 namespace {
 
-std::uint32_t bitsOf(float value) {
-    return std::bit_cast<std::uint32_t>(value);
-}
-
 TEST(ReadLenientNumber, ReadsTheNumberTheLineBeginsWithOrGivesZero) {
     const struct {
         std::string line;
@@ -39,7 +34,7 @@ TEST(ReadLenientNumber, ReadsTheNumberTheLineBeginsWithOrGivesZero) {
         {"\t 12", 12},
         {"-3", -3},
         {"+7", 7},
-        {"0.95", std::bit_cast<float>(0x3F733333u)},
+        {"0.95", floatOfBits(0x3F733333u)},
         {"-.5", -0.5f},
         {"abc", 0},
         {"12abc", 12},
@@ -59,7 +54,7 @@ TEST(ReadLenientNumber, ReadsTheNumberTheLineBeginsWithOrGivesZero) {
         {"0x10", 0},
         {"inf", 0},
         {"nan", 0},
-        {"1.0000000596046447753906251", std::bit_cast<float>(0x3F800001u)},
+        {"1.0000000596046447753906251", floatOfBits(0x3F800001u)},
         {"1e39", FLT_MAX},
         {"-1e39", -FLT_MAX},
         {"1e-50", 0},

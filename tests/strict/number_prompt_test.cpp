@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfloat>
 #include <cstdint>
 #include <string>
@@ -22,10 +21,6 @@ using namespace sound;
 
 namespace {
 
-std::uint32_t bitsOf(float value) {
-    return std::bit_cast<std::uint32_t>(value);
-}
-
 TEST(ReadStrictNumber, TakesExactlyOneDecimalNumberRoundedOnceToSingle) {
     const struct {
         std::string line;
@@ -39,8 +34,8 @@ TEST(ReadStrictNumber, TakesExactlyOneDecimalNumberRoundedOnceToSingle) {
         {"+7", 7},
         {"1.", 1},
         {".5", 0.5f},
-        {"0.95", std::bit_cast<float>(0x3F733333u)},
-        {"0.1", std::bit_cast<float>(0x3DCCCCCDu)},
+        {"0.95", floatOfBits(0x3F733333u)},
+        {"0.1", floatOfBits(0x3DCCCCCDu)},
         {"1d2", 100},
         {"1D-2", 0.01f},
         {"2.5E+1", 25},
@@ -48,11 +43,11 @@ TEST(ReadStrictNumber, TakesExactlyOneDecimalNumberRoundedOnceToSingle) {
         // Exactly halfway between 1 and the next single: ties to even.
         {"1.000000059604644775390625", 1},
         // A hair above halfway: rounding through double first would give 1.
-        {"1.0000000596046447753906251", std::bit_cast<float>(0x3F800001u)},
+        {"1.0000000596046447753906251", floatOfBits(0x3F800001u)},
         // Just below the point where rounding reaches infinity.
         {"3.4028235677973366e38", FLT_MAX},
         {"-3.4028235677973366E38", -FLT_MAX},
-        {"1.4e-45", std::bit_cast<float>(0x00000001u)},
+        {"1.4e-45", floatOfBits(0x00000001u)},
         {"1e-50", 0},
         {std::string(299, '0') + "7", 7},
         {std::string(150, ' ') + "5" + std::string(149, ' '), 5},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,6 +83,18 @@ int countPixels(int colour);
 inline const std::string escKey(keys::escape), enterKey(keys::enter), backspaceKey(keys::backspace),
     tabKey(keys::tab), spaceKey(keys::space), f1Key(keys::f1), f2Key(keys::f2), f3Key(keys::f3),
     f4Key(keys::f4), upKey(keys::up), leftKey(keys::left);
+
+// A float's bits and back (std::bit_cast is missing from the web toolchain's library).
+inline std::uint32_t bitsOf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+inline float floatOfBits(std::uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 // Timer periods in seconds.
 inline constexpr double clockTickSeconds =

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -22,30 +24,55 @@ const Clock::duration bufferDuration =
 // A device that has not called back for this long has stopped; the timer takes over.
 constexpr auto stallLimit = std::chrono::milliseconds(200);
 constexpr auto watchInterval = std::chrono::milliseconds(20);
+// The program starts without sound when the first device takes longer to open (a sound server
+// that does not answer); the device joins in when it is ready.
+constexpr auto firstOpenLimit = std::chrono::seconds(1);
 // A moderate level: the square wave peaks at about 15 % of full scale (−16 dBFS).
 constexpr double level = 5000;
 
 std::atomic<machine::PlayerTickHandler> tickHandler{nullptr};
 std::atomic<double> toneHz{0};
 std::atomic<bool> stopped{false};
-SDL_AudioDeviceID device = 0;
+
+// Condition variables here are never destroyed: a thread may still wait on one when the
+// process ends, and destroying it then would block.
 
 // Player ticks done, for waitForPlayerTick.
 std::mutex tickMutex;
-std::condition_variable tickSignal;
+std::condition_variable& tickSignal = *new std::condition_variable;
 std::uint64_t ticksDone = 0;
 
 // Who ticks the player: the audio callback while the device calls back, the timer thread
 // otherwise. Both tick under this lock, and the handover happens under it, so that the two
-// never tick at once. A device that comes back takes the clock back at its next callback.
+// never tick at once. A device that comes back takes the clock back at its next callback; one
+// that is given up ticks no more, and the timer goes on from where its ticks reached.
 std::mutex clockMutex;
 bool audioIsClock = false;
+bool deviceMayTick = false;
 Clock::time_point lastCallback;
+Clock::time_point timerBase;  // the timer counts its ticks from here
+std::uint64_t timerTicked = 0;
 SampleClock sampleClock;
 
 // The oscillator; only the audio callback.
 double phase = 0;  // 0 to 1: the rising edge at 0, the falling edge at 1/2
 double playingHz = 0;
+
+// Only the device thread opens and closes the device: against a sound server that stopped
+// answering, both can take for ever, and nothing else may wait for that.
+struct DeviceWork {
+    std::mutex mutex;
+    std::condition_variable& signal = *new std::condition_variable;
+    bool threadRunning = false;
+    bool firstTried = false;
+    bool noteWaiting = false;  // a note started while there was no device
+    bool lost = false;         // SDL reported the open device lost
+    bool ending = false;
+    bool closed = false;
+};
+DeviceWork& work = *new DeviceWork;
+std::atomic<bool> deviceMissing{true};
+std::atomic<SDL_AudioDeviceID> openDeviceId{0};
 
 void ticksDoneNow(std::uint64_t count) {
     {
@@ -97,6 +124,10 @@ void SDLCALL audioCallback(void*, Uint8* stream, int bytes) {
     std::uint64_t ticks = 0;
     {
         std::lock_guard lock(clockMutex);
+        if (!deviceMayTick) {
+            std::memset(stream, 0, std::size_t(bytes));
+            return;
+        }
         audioIsClock = true;  // also when the device comes back after a stall
         lastCallback = Clock::now();
         const machine::PlayerTickHandler handler = tickHandler.load();
@@ -111,10 +142,13 @@ void SDLCALL audioCallback(void*, Uint8* stream, int bytes) {
     if (ticks > 0) ticksDoneNow(ticks);
 }
 
+// Whole seconds and the rest apart, so that the nanoseconds stay within 64 bits.
 Clock::time_point tickTime(Clock::time_point base, std::uint64_t ticks) {
-    return base + std::chrono::nanoseconds(
-                      static_cast<std::int64_t>(static_cast<long double>(ticks) * 1e9L *
-                                                machine::cyclesPerPlayerTick / machine::timerHz));
+    const std::uint64_t cycles = ticks * machine::cyclesPerPlayerTick;
+    const std::uint64_t seconds = cycles / machine::timerHz;
+    const std::uint64_t rest = cycles % machine::timerHz;
+    return base + std::chrono::seconds(seconds) +
+           std::chrono::nanoseconds(rest * 1'000'000'000 / machine::timerHz);
 }
 
 // Watches the device, and ticks the player by the steady clock while the device does not. It
@@ -123,8 +157,6 @@ Clock::time_point tickTime(Clock::time_point base, std::uint64_t ticks) {
 void timerThread() {
     constexpr std::uint64_t ticksPerWake = 6;  // 10.3 ms
     std::unique_lock lock(clockMutex);
-    Clock::time_point base = Clock::now();
-    std::uint64_t ticked = 0;
     while (!stopped.load()) {
         if (audioIsClock) {
             if (Clock::now() - lastCallback < stallLimit) {
@@ -135,10 +167,10 @@ void timerThread() {
             }
             // The device stopped calling back: go on from where its ticks reached, silently.
             audioIsClock = false;
-            base = lastCallback + bufferDuration;
-            ticked = 0;
+            timerBase = lastCallback + bufferDuration;
+            timerTicked = 0;
         }
-        const Clock::time_point wake = tickTime(base, ticked + ticksPerWake);
+        const Clock::time_point wake = tickTime(timerBase, timerTicked + ticksPerWake);
         lock.unlock();
         std::this_thread::sleep_until(wake);
         lock.lock();
@@ -146,8 +178,8 @@ void timerThread() {
         const Clock::time_point now = Clock::now();
         const machine::PlayerTickHandler handler = tickHandler.load();
         std::uint64_t ticks = 0;
-        while (tickTime(base, ticked + 1) <= now) {
-            ++ticked;
+        while (tickTime(timerBase, timerTicked + 1) <= now) {
+            ++timerTicked;
             ++ticks;
             if (handler != nullptr) handler();
         }
@@ -157,8 +189,20 @@ void timerThread() {
     }
 }
 
-bool openDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+// ALSA reports each failed open on standard error, several lines a time; without a sound card
+// every note would add them. Without a device the program is silent and says nothing.
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void quietenAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    // Through dlsym: SDL brings ALSA in when its build has it, and then only.
+    if (void* set = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+        reinterpret_cast<SetHandler>(set)(ignoreAlsaMessage);
+}
+
+SDL_AudioDeviceID openDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec wanted{};
     wanted.freq = sampleRate;
     wanted.format = AUDIO_S16SYS;
@@ -167,31 +211,108 @@ bool openDevice() {
     wanted.callback = audioCallback;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the device wants.
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    return device != 0;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) {
+        // The driver is chosen again at the next try: a sound server may be back by then.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return 0;
+    }
+    {
+        std::lock_guard lock(clockMutex);
+        deviceMayTick = true;
+    }
+    openDeviceId.store(device);
+    deviceMissing.store(false);
+    SDL_PauseAudioDevice(device, 0);
+    return device;
+}
+
+// Gives up a lost device: the timer goes on with the ticks at once, and the driver is shut
+// down too, since a sound server that went away leaves SDL's connection to it dead.
+void closeLostDevice(SDL_AudioDeviceID device) {
+    {
+        std::lock_guard lock(clockMutex);
+        deviceMayTick = false;
+        if (audioIsClock) {
+            audioIsClock = false;
+            timerBase = lastCallback + bufferDuration;
+            timerTicked = 0;
+        }
+    }
+    deviceMissing.store(true);
+    openDeviceId.store(0);
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void deviceThread() {
+    SDL_AudioDeviceID device = openDevice();
+    std::unique_lock lock(work.mutex);
+    work.firstTried = true;
+    work.signal.notify_all();
+    for (;;) {
+        work.signal.wait(
+            lock, [&] { return work.ending || work.lost || (work.noteWaiting && device == 0); });
+        if (work.ending) break;
+        const bool lost = std::exchange(work.lost, false);
+        const bool noteWaiting = std::exchange(work.noteWaiting, false);
+        lock.unlock();
+        // A removal reported for a device that still plays is stale: keep it.
+        if (lost && device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) {
+            closeLostDevice(device);
+            device = 0;
+        }
+        if (noteWaiting && device == 0) device = openDevice();
+        lock.lock();
+    }
+    lock.unlock();
+    if (device != 0) SDL_CloseAudioDevice(device);
+    lock.lock();
+    work.closed = true;
+    work.signal.notify_all();
+}
+
+void askForDevice() {
+    {
+        std::lock_guard lock(work.mutex);
+        work.noteWaiting = true;
+    }
+    work.signal.notify_all();
 }
 
 }  // namespace
 
 void startSound() {
-    const bool opened = openDevice();
+    quietenAlsa();
     {
         std::lock_guard lock(clockMutex);
-        audioIsClock = opened;
-        lastCallback = Clock::now();
+        timerBase = Clock::now();
+        timerTicked = 0;
     }
-    if (opened) SDL_PauseAudioDevice(device, 0);
     std::thread(timerThread).detach();
+    std::unique_lock lock(work.mutex);
+    work.threadRunning = true;
+    std::thread(deviceThread).detach();
+    work.signal.wait_for(lock, firstOpenLimit, [] { return work.firstTried; });
 }
 
-void stopSound() {
+void soundDeviceRemoved(std::uint32_t device) {
+    if (device == 0 || device != openDeviceId.load()) return;
+    {
+        std::lock_guard lock(work.mutex);
+        work.lost = true;
+    }
+    work.signal.notify_all();
+}
+
+void stopSound(std::chrono::steady_clock::time_point deadline) {
     stopped.store(true);
     toneHz.store(0);
-    if (device != 0) {
-        SDL_PauseAudioDevice(device, 1);
-        SDL_CloseAudioDevice(device);
-        device = 0;
-    }
+    std::unique_lock lock(work.mutex);
+    if (!work.threadRunning) return;
+    work.ending = true;
+    work.signal.notify_all();
+    work.signal.wait_until(lock, deadline, [] { return work.closed; });
 }
 
 namespace machine {
@@ -200,7 +321,9 @@ void setPlayerTickHandler(PlayerTickHandler handler) {
     tickHandler.store(handler);
 }
 void setTone(double frequencyHz) {
-    toneHz.store(frequencyHz, std::memory_order_relaxed);
+    const double before = toneHz.exchange(frequencyHz, std::memory_order_relaxed);
+    if (frequencyHz > 0 && frequencyHz != before && deviceMissing.load(std::memory_order_relaxed))
+        askForDevice();
 }
 std::uint64_t playerTickCount() {
     std::lock_guard lock(tickMutex);

@@ -1,16 +1,21 @@
 // The tone generator and the player's clock on SDL audio.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/machine.h"
 
-// Opens the sound device once: 48000 Hz, mono, signed 16 bit. The audio callback ticks the
-// player by the sample clock. Without a device, or while the device stops calling back, a
-// timer thread ticks the player instead, so that timing holds and the program is silent.
+// Opens the sound device: 48000 Hz, mono, signed 16 bit. The audio callback ticks the player by
+// the sample clock. Without a device, or while the device stops calling back, a timer thread
+// ticks the player instead, so that timing holds and the program is silent. A device that SDL
+// reports lost is closed; while there is none, every note that starts tries to open one again,
+// on a thread of its own, so that the sound comes back with its server without a wait.
 void startSound();
-// Silences the sound at once, before the program exits.
-void stopSound();
+// SDL reported this audio device lost (SDL_AUDIODEVICEREMOVED: an SDL_AudioDeviceID).
+void soundDeviceRemoved(std::uint32_t device);
+// Silences the sound at once and closes the device, waiting for that until the deadline at most.
+void stopSound(std::chrono::steady_clock::time_point deadline);
 
 // The player's tick on the sample clock: 48000 × 2048 / 1193182 ≈ 82.39 samples per tick,
 // counted exactly in whole units of 1 / (1193182 × 48000) second, so that no drift builds up.

@@ -19,7 +19,9 @@
 #include "platform/machine.h"
 #include "platform/sdl/frame_conversion.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_ending.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace {
 
@@ -34,21 +36,21 @@ std::atomic<std::uint64_t> frameGeneration{0};
 // Set when a changed frame has woken the main thread and it has not shown it yet.
 std::atomic<bool> frameWakePending{false};
 
-// Asked of the main thread by the logic thread or a signal.
-std::atomic<bool> quitRequested{false};
-std::atomic<int> exitStatus{0};
 Uint32 wakeEvent = 0;
+
+// Condition variables here are never destroyed: a thread may still wait on one when the
+// process ends, and destroying it then would block.
 
 // The screen request: the logic waits until the window is there.
 std::mutex screenMutex;
-std::condition_variable screenReady;
+std::condition_variable& screenReady = *new std::condition_variable;
 bool screenRequested = false;
 bool screenShown = false;
 std::string windowTitle;
 
 // Key presses, shared between the event thread and the logic.
 std::mutex keyMutex;
-std::condition_variable keySignal;
+std::condition_variable& keySignal = *new std::condition_variable;
 std::uint64_t keyPresses = 0;
 std::deque<std::string> keyStrings;
 bool breakPressed = false;
@@ -57,15 +59,6 @@ void wakeMainThread() {
     SDL_Event event{};
     event.type = wakeEvent;
     SDL_PushEvent(&event);
-}
-
-// SIGINT and SIGTERM are blocked in every thread and taken here, where waking the main thread
-// is allowed (a signal handler may not push SDL events).
-void watchSignals(sigset_t signals) {
-    int received = 0;
-    sigwait(&signals, &received);
-    quitRequested.store(true);
-    wakeMainThread();
 }
 
 // A key press waits for its text event, which SDL sends right behind it; both are handed to
@@ -139,11 +132,14 @@ void commitPresses(std::vector<PendingPress>& pending) {
 void handleEvent(const SDL_Event& event, Window& w, std::vector<PendingPress>& pending) {
     switch (event.type) {
         case SDL_QUIT:
-            quitRequested.store(true);
+            requestEnd(0);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) quitRequested.store(true);
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) requestEnd(0);
             w.needsRedraw = true;
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (event.adevice.iscapture == 0) soundDeviceRemoved(event.adevice.which);
             break;
         case SDL_KEYDOWN: {
             const KeyDown key = translateKeyDown(event.key.keysym);
@@ -180,33 +176,21 @@ void handleEvent(const SDL_Event& event, Window& w, std::vector<PendingPress>& p
     }
 }
 
-[[noreturn]] void shutDown(Window& w) {
-    stopSound();
-    if (w.window != nullptr) present(w);
-    if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
-    if (w.window != nullptr) SDL_DestroyWindow(w.window);
-    SDL_Quit();
-    std::fflush(nullptr);
-    // The logic thread is still inside the program; leave without running destructors.
-    std::_Exit(exitStatus.load());
+// The logic asks for the end itself, or stops at its next call into the machine once the
+// end is asked for: nothing more is drawn or played.
+[[noreturn]] void endFromLogic(int status, std::string_view failure = {}) {
+    requestEnd(status, failure);
+    waitForEnd();
 }
 
-[[noreturn]] void requestEnd(int status) {
-    exitStatus.store(status);
-    quitRequested.store(true);
-    wakeMainThread();
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::hours(1));
+void stopLogicIfEnding() {
+    if (endRequested()) waitForEnd();
 }
 
 }  // namespace
 
 int runSdlMachine(ProgramEntry programEntry) {
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+    blockEndSignals();
     // A sound server that goes away must not take the program with it.
     std::signal(SIGPIPE, SIG_IGN);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -228,8 +212,9 @@ int runSdlMachine(ProgramEntry programEntry) {
             initialised || !displayNamed ? "set DISPLAY or WAYLAND_DISPLAY" : SDL_GetError());
         return 1;
     }
+    if (std::string(driver) == "x11") endOnDisplayErrors();
     wakeEvent = SDL_RegisterEvents(1);
-    std::thread(watchSignals, endSignals).detach();
+    startEnding();
     startSound();
     SDL_StartTextInput();
     std::thread(programEntry).detach();
@@ -254,13 +239,14 @@ int runSdlMachine(ProgramEntry programEntry) {
                 handleEvent(event, w, pending);
         }
         commitPresses(pending);
-        if (quitRequested.load()) shutDown(w);
+        // The window stays as it is until the process ends; nothing more is shown.
+        if (endRequested()) waitForEnd();
         {
             std::unique_lock lock(screenMutex);
             if (screenRequested && w.window == nullptr) {
                 if (!openWindow(w, windowTitle)) {
-                    std::fprintf(stderr, "velmora: cannot open a window (%s)\n", SDL_GetError());
-                    std::_Exit(1);
+                    requestEnd(1, std::string("cannot open a window (") + SDL_GetError() + ")");
+                    waitForEnd();
                 }
                 screenShown = true;
                 screenReady.notify_all();
@@ -292,6 +278,7 @@ std::uint8_t* framebuffer() {
     return framePixels;
 }
 void frameChanged() {
+    stopLogicIfEnding();
     frameGeneration.fetch_add(1, std::memory_order_release);
     // One wake-up per shown frame, not one per line drawn.
     if (!frameWakePending.load(std::memory_order_relaxed) && !frameWakePending.exchange(true))
@@ -328,6 +315,7 @@ SteadyClock::time_point timeOfCycles(std::uint64_t cycles) {
 }  // namespace
 
 void sleepUntil(std::uint64_t cycles) {
+    stopLogicIfEnding();
     std::this_thread::sleep_until(timeOfCycles(cycles));
 }
 
@@ -345,6 +333,7 @@ bool takeKeyString(std::string& key) {
 }
 
 void waitForKeyPress(std::uint64_t seenCount, std::uint64_t untilCycles) {
+    stopLogicIfEnding();
     std::unique_lock lock(keyMutex);
     const auto pressed = [seenCount] { return keyPresses > seenCount || breakPressed; };
     if (untilCycles == 0)
@@ -359,12 +348,11 @@ bool breakRequested() {
 }
 
 void exitProgram() {
-    requestEnd(0);
+    endFromLogic(0);
 }
 
 void fail(std::string_view message) {
-    std::fprintf(stderr, "velmora: programming error: %.*s\n", int(message.size()), message.data());
-    requestEnd(70);
+    endFromLogic(70, "programming error: " + std::string(message));
 }
 
 }  // namespace machine

@@ -1,0 +1,268 @@
+"""Every way of ending the real velmora, in every state it can be in: the X server ended or
+killed, the window's client killed by another client, SIGTERM with the X server killed 10 ms
+later (as at a logout), ESC, Ctrl+Break, SIGINT and SIGTERM twice. The program ends within half
+a second of the event (of the moment it reads a key, for the keys), with status 0 when the user
+ended it and 1 with one line on standard error when the display was lost; nothing of it is left
+running and its sound file stops growing."""
+
+import array
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+import pytest
+
+from ending_checks import Keys, end_time, running_copies
+from harness import BYTES_PER_SECOND, TICK_SECONDS, Display, Program
+
+
+# The strict beep: 31 player ticks.
+BEEP_SECONDS = 31 * TICK_SECONDS
+LIMIT = 0.5
+
+
+@pytest.fixture
+def display():
+    with Display() as d:
+        yield d
+
+
+@pytest.fixture
+def sound_file(tmp_path):
+    return str(tmp_path / "sound.raw")
+
+
+@pytest.fixture
+def program(display, sound_file):
+    p = Program(display, sound_file=sound_file)
+    yield p
+    p.kill()
+
+
+def sound_size(path):
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+
+def wait_for_sound(path, offset, timeout=10):
+    """The byte offset of the first sample that is not silent at or after offset, as soon as the
+    program has written it."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                f.seek(offset)
+                data = f.read()
+            data = data[: len(data) // 2 * 2]
+            rest = data.lstrip(b"\0")
+            if rest:
+                return offset + (len(data) - len(rest)) // 2 * 2
+            offset += len(data)
+        time.sleep(0.002)
+    raise AssertionError("the program played nothing")
+
+
+def sound_length(path, offset):
+    """Seconds from offset to the last sample that is not silent."""
+    samples = array.array("h")
+    with open(path, "rb") as f:
+        f.seek(offset)
+        data = f.read()
+    samples.frombytes(data[: len(data) // 2 * 2])
+    last = max((i for i, v in enumerate(samples) if v), default=-1)
+    return (last + 1) / 48000
+
+
+# States. The intro looks at the keyboard only at the end of each half second of its prompt,
+# which begins near the end of the tune.
+
+def intro_tune(display, sound):
+    wait_for_sound(sound, 0)
+    time.sleep(0.2)
+
+
+def intro_prompt(display, sound):
+    wait_for_sound(sound, 0)
+    time.sleep(1.0)
+
+
+def images(display, sound):
+    intro_prompt(display, sound)
+    display.key("space")
+    time.sleep(1.5)
+
+
+def waiting_image(display, sound):
+    intro_prompt(display, sound)
+    display.key("a")  # ends the intro
+    time.sleep(1.0)
+    offset = sound_size(sound)
+    display.key("a")  # switches the wait on: the next image ends with the beep and waits
+    wait_for_sound(sound, offset)
+    time.sleep(0.3)
+
+
+def beep(display, sound):
+    """Returns with the beep sounding, and the offset of its first sample."""
+    waiting_image(display, sound)
+    offset = sound_size(sound)
+    display.key("b")
+    return wait_for_sound(sound, offset)
+
+
+def parameter_prompt(display, sound):
+    images(display, sound)
+    display.key("Return")
+    time.sleep(0.6)
+
+
+def large_image(display, sound):
+    parameter_prompt(display, sound)
+    for answer in ("100", "10000", "0.99"):
+        display.type(answer)
+        display.key("Return")
+    time.sleep(0.3)
+
+
+# name, how to reach it, how long the program may take by design before it reads a key
+STATES = [
+    ("intro, tune", intro_tune, 1.0),
+    ("intro, prompt", intro_prompt, 0.5),
+    ("images, wait off", images, 0.0),
+    ("waiting image", waiting_image, 0.0),
+    ("beep", beep, 0.0),
+    ("parameter prompt", parameter_prompt, 0.0),
+    ("large image", large_image, 0.0),
+]
+
+
+def window_of(display, process):
+    found = subprocess.run(["xdotool", "search", "--sync", "--pid", str(process.pid)],
+                           env=display.env, check=True, stdout=subprocess.PIPE, timeout=10)
+    return found.stdout.split()[0].decode()
+
+
+# Events: each starts the end and returns the moment it did so.
+
+def x_server_terminated(display, program, window):
+    start = time.monotonic()
+    display.server.terminate()
+    return start
+
+
+def x_server_killed(display, program, window):
+    start = time.monotonic()
+    display.server.kill()
+    return start
+
+
+def window_client_killed(display, program, window):
+    start = time.monotonic()
+    subprocess.run(["xdotool", "windowkill", window], env=display.env, check=True)
+    return start
+
+
+def sigterm_then_x_killed(display, program, window):
+    start = time.monotonic()
+    program.process.send_signal(signal.SIGTERM)
+    time.sleep(0.01)
+    display.server.kill()
+    return start
+
+
+def key_press(*names):
+    def press(display, program, window):
+        keys = Keys(display)
+        try:
+            start = time.monotonic()
+            keys.press(*names)
+        finally:
+            keys.close()
+        return start
+    return press
+
+
+def sigint(display, program, window):
+    start = time.monotonic()
+    program.process.send_signal(signal.SIGINT)
+    return start
+
+
+def sigterm_twice(display, program, window):
+    start = time.monotonic()
+    program.process.send_signal(signal.SIGTERM)
+    time.sleep(0.005)
+    program.process.send_signal(signal.SIGTERM)
+    return start
+
+
+# name, event, exit status, whether it is a key (read when the program reads keys)
+EVENTS = [
+    ("X server SIGTERM", x_server_terminated, 1, False),
+    ("X server SIGKILL", x_server_killed, 1, False),
+    ("window's client killed", window_client_killed, 1, False),
+    ("SIGTERM, X killed 10 ms later", sigterm_then_x_killed, 0, False),
+    ("ESC", key_press("Escape"), 0, True),
+    ("Ctrl+Break", key_press("Control_L", "Pause"), 0, True),
+    ("SIGINT", sigint, 0, False),
+    ("SIGTERM twice", sigterm_twice, 0, False),
+]
+
+TIMES = {}
+
+
+@pytest.fixture(scope="module", autouse=True)
+def report_times():
+    yield
+    for event, ends in TIMES.items():
+        # Keys in the intro wait for the program to read them: those are shown apart.
+        times = [t for t, delay in ends if delay == 0] or [0.0]
+        read_late = ", ".join(f"{t * 1000:.0f}" for t, delay in ends if delay > 0)
+        print(f"{event}: {len(ends)} ends, min {min(times) * 1000:.1f} ms, median "
+              f"{statistics.median(times) * 1000:.1f} ms, max {max(times) * 1000:.1f} ms"
+              + (f"; in the intro {read_late} ms" if read_late else ""))
+
+
+@pytest.mark.parametrize("event_name, event, status, is_key", EVENTS, ids=[e[0] for e in EVENTS])
+@pytest.mark.parametrize("state_name, reach, key_delay", STATES, ids=[s[0] for s in STATES])
+def test_ends_at_once(display, program, sound_file, state_name, reach, key_delay, event_name,
+                      event, status, is_key):
+    window = window_of(display, program.process)
+    beep_at = reach(display, sound_file)
+    assert program.process.poll() is None, f"{state_name}: the program {program.describe()}"
+    start = event(display, program, window)
+
+    measured = True
+    if event_name == "ESC" and state_name == "parameter prompt":
+        # ESC at a prompt edits the answer; it does not end the program.
+        assert end_time(program.process, start, 1.0) is None, "ESC at the prompt ended the program"
+        start = time.monotonic()
+        program.process.send_signal(signal.SIGTERM)
+        measured = False
+    delay = key_delay if is_key else 0.0
+    elapsed = end_time(program.process, start)
+    assert elapsed is not None, f"{state_name}, {event_name}: still running 5 s later"
+    size_at_exit = sound_size(sound_file)
+    if measured:
+        TIMES.setdefault(event_name, []).append((elapsed, delay))
+
+    got = program.process.wait()
+    # SDL's disk driver says where it writes; that is the test's doing, not the program's.
+    errors = [line for line in program.process.stderr.read().decode(errors="replace").splitlines()
+              if not line.startswith("CRITICAL: ")]
+    assert got == status, f"{state_name}, {event_name}: status {got}, said {errors}"
+    assert elapsed <= LIMIT + delay, f"{state_name}, {event_name}: {elapsed * 1000:.0f} ms to end"
+    if status == 0:
+        assert errors == [], f"{state_name}, {event_name}: said {errors}"
+    else:
+        assert len(errors) == 1 and "display" in errors[0], f"{state_name}, {event_name}: {errors}"
+    if beep_at is not None and not is_key:
+        # The end silenced the beep at once: it did not play out.
+        played = sound_length(sound_file, beep_at)
+        assert played < BEEP_SECONDS - 0.005, f"{event_name}: {played * 1000:.0f} ms of the beep"
+    time.sleep(0.3)
+    assert sound_size(sound_file) == size_at_exit, "the sound file grew after the end"
+    assert running_copies() == [], "a velmora process is still running"
+
