@@ -6,6 +6,7 @@ bash scripts/setup.sh --tests
 cmake -B build -DVELMORA_TESTS=ON -DVELMORA_BENCHMARKS=ON -DVELMORA_WERROR=ON
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+bash scripts/web.sh --test  # the browser edition in headless Chromium, against the native one
 # Every compiler and build type, warnings as errors; the unit tests on ARM64 and WebAssembly.
 bash scripts/builds.sh
 bash scripts/cross-test.sh aarch64

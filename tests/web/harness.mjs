@@ -205,10 +205,12 @@ export function nativeTuneLog(program) {
   return logs;
 }
 
-// The times of day to try in a window, every 5 ms: finer than both profiles' clock steps.
+// The times of day to try in a window, every 5 ms: finer than both profiles' clock steps. Each
+// lies halfway between two of those steps, never on a boundary of a hundredth (where the virtual
+// clock's whole cycles could fall just below it), and the window widens by one step each way.
 export function timesIn(from, to) {
   const times = [];
-  for (let t = Math.floor(from * 200) / 200; t <= to + 1e-9; t += 0.005) times.push(t.toFixed(3));
+  for (let t = Math.floor(from * 200) / 200 - 0.0025; t <= to + 0.005; t += 0.005) times.push(t.toFixed(4));
   return times;
 }
 

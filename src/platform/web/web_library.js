@@ -42,8 +42,8 @@ mergeInto(LibraryManager.library, {
       clearTimeout(velmora.timeout);
       wake();
     },
-    // Converts and puts only the rows that changed since the last frame: a blinking cursor
-    // is 16 rows, not the whole screen, for the page and for the compositor.
+    // Converts and puts only the box of 4-pixel columns and rows that changed since the last
+    // frame: a blinking cursor is one cell, not the whole screen, for the page and the compositor.
     present: function() {
       velmora.presentPending = false;
       if (velmora.context === null) return;
@@ -51,24 +51,33 @@ mergeInto(LibraryManager.library, {
       var pixels = HEAPU8.subarray(frame, frame + 640 * 480);
       var words = HEAPU32.subarray(frame >> 2, (frame >> 2) + 640 * 480 / 4);
       var shown = velmora.shown;
-      var first = -1;
-      var last = -1;
+      var top = 480, bottom = -1, left = 160, right = -1;
       for (var y = 0; y < 480; ++y) {
-        for (var i = y * 160, end = i + 160; i < end; ++i) {
-          if (words[i] !== shown[i]) break;
-        }
-        if (i === end) continue;
-        if (first < 0) first = y;
-        last = y;
+        var row = y * 160;
+        var x = 0;
+        while (x < 160 && words[row + x] === shown[row + x]) ++x;
+        if (x === 160) continue;
+        var end = 159;
+        while (words[row + end] === shown[row + end]) --end;
+        if (y < top) top = y;
+        bottom = y;
+        if (x < left) left = x;
+        if (end > right) right = end;
       }
-      if (first < 0 && velmora.framesShown > 0) return;
-      if (first < 0) first = last = 0;
+      if (bottom < 0) {
+        if (velmora.framesShown > 0) return;
+        top = bottom = left = right = 0;
+      }
       var colours = HEAPU32.subarray(_velmora_canvas_colours() >> 2,
                                      (_velmora_canvas_colours() >> 2) + 16);
       var out = velmora.imageWords;
-      for (var j = first * 640, stop = (last + 1) * 640; j < stop; ++j) out[j] = colours[pixels[j] & 15];
-      shown.set(words.subarray(first * 160, (last + 1) * 160), first * 160);
-      velmora.context.putImageData(velmora.image, 0, 0, 0, first, 640, last - first + 1);
+      for (var y2 = top; y2 <= bottom; ++y2) {
+        for (var i = y2 * 640 + left * 4, stop = y2 * 640 + right * 4 + 4; i < stop; ++i)
+          out[i] = colours[pixels[i] & 15];
+        shown.set(words.subarray(y2 * 160 + left, y2 * 160 + right + 1), y2 * 160 + left);
+      }
+      velmora.context.putImageData(velmora.image, 0, 0, left * 4, top, (right - left + 1) * 4,
+                                   bottom - top + 1);
       ++velmora.framesShown;
       if (Module['onFrame']) Module['onFrame']();
     },
