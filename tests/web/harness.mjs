@@ -97,9 +97,18 @@ function instrument(keepFrames) {
     velmoraTest.frames.push({at, data});
     return result;
   };
+  // Each change also notes the clocks when it was made, to tell a late page from a stalled
+  // audio clock when a note comes late.
+  const RealAudioContext = window.AudioContext;
+  window.AudioContext = function (...args) {
+    velmoraTest.context = new RealAudioContext(...args);
+    return velmoraTest.context;
+  };
   const log = (what) => function (original) {
     return function (...args) {
-      velmoraTest.audio.push({what, args, node: this.constructor.name});
+      const context = velmoraTest.context;
+      velmoraTest.audio.push({what, args, pageMs: performance.now(),
+                              audioSeconds: context ? context.currentTime : null});
       return original.apply(this, args);
     };
   };

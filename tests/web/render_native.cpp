@@ -104,7 +104,8 @@ void writeIntro(const chase::ProgramParts& parts, double seconds) {
 void writeToneLog(std::uint64_t fromTick) {
     for (const auto& change : virtual_machine::toneLog())
         if (change.playerTick >= fromTick)
-            std::printf("%llu %.6f\n", static_cast<unsigned long long>(change.playerTick - fromTick),
+            std::printf("%llu %.6f\n",
+                        static_cast<unsigned long long>(change.playerTick - fromTick),
                         change.frequencyHz);
 }
 

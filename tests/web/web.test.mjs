@@ -216,18 +216,67 @@ describe('the keys', () => {
   });
 });
 
+describe('the screen', () => {
+  it('is scaled by the largest whole number that fits, sharp and centred', async () => {
+    await h.withProgram(browser, base, 'velmora', async (page) => {
+      const sizes = [[640, 480, 1], [1000, 700, 1], [1400, 1000, 2], [1920, 1080, 2], [2000, 1500, 3]];
+      for (const [width, height, scale] of sizes) {
+        await page.setViewport({width, height});
+        await h.sleep(200);  // the resize event
+        const box = await page.evaluate(() => {
+          const canvas = document.querySelector('canvas');
+          const r = canvas.getBoundingClientRect();
+          return {left: r.left, top: r.top, width: r.width, height: r.height, backing: [canvas.width, canvas.height],
+                  rendering: getComputedStyle(canvas).imageRendering};
+        });
+        assert.deepEqual(box, {left: (width - 640 * scale) / 2, top: (height - 480 * scale) / 2,
+                               width: 640 * scale, height: 480 * scale, backing: [640, 480],
+                               rendering: 'pixelated'}, `${width} × ${height}`);
+      }
+    });
+  });
+
+  it('Alt+Enter toggles full screen and never reaches the program', async () => {
+    await h.withProgram(browser, base, 'velmora', async (page) => {
+      await h.startProgram(page);
+      await h.sleep(1500);
+      await leaveIntroAndWait(page);
+      await page.evaluate(() => {
+        window.fullScreenRequests = 0;
+        Element.prototype.requestFullscreen = function () {
+          ++window.fullScreenRequests;
+          return Promise.resolve();
+        };
+      });
+      const before = await h.frameCount(page);
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Alt');
+      await h.sleep(1500);
+      assert.equal(await page.evaluate(() => window.fullScreenRequests), 1);
+      // Alt alone is a press, which ends the wait: one new image. An ENTER that reached the
+      // program would then start the parameter entry, whose prompt and cursor are more frames.
+      const after = await h.frameCount(page);
+      assert.ok(after - before <= 1, `${after - before} new frames after Alt+Enter`);
+    });
+  });
+});
+
 describe('the sound', () => {
   // Tone changes on the audio graph, as [seconds, hz] with 0 Hz for a stop.
-  const scheduled = (audio) => audio.map((e) => e.what === 'stop' ? [e.args[0], 0]
-                                        : e.what === 'frequency' ? [e.args[1], e.args[0]] : null)
+  const scheduled = (audio) => audio.map((e) => e.what === 'stop' ? [e.args[0], 0, e]
+                                        : e.what === 'frequency' ? [e.args[1], e.args[0], e] : null)
                                    .filter((e) => e !== null);
   const compare = (page, native, what) => {
     assert.equal(page.length, native.length, `${what}: ${page.length} tone changes, natively ${native.length}`);
     for (let i = 0; i < native.length; ++i) {
       const ticks = (page[i][0] - page[0][0]) / h.tickSeconds;
       const nativeTicks = native[i].tick - native[0].tick;
+      const made = page[i][2];
       assert.ok(Math.abs(ticks - nativeTicks) <= 1,
-                `${what}: change ${i} at tick ${ticks.toFixed(2)}, natively ${nativeTicks}`);
+                `${what}: change ${i} at tick ${ticks.toFixed(2)}, natively ${nativeTicks} (made at ` +
+                `${(made.pageMs - page[0][2].pageMs).toFixed(1)} ms on the page's clock, ` +
+                `${((made.audioSeconds - page[0][2].audioSeconds) * 1000).toFixed(1)} ms on the audio clock)`);
       assert.ok(Math.abs(page[i][1] - native[i].hz) <= 1e-6 * native[i].hz,
                 `${what}: change ${i} at ${page[i][1]} Hz, natively ${native[i].hz}`);
     }
@@ -235,19 +284,24 @@ describe('the sound', () => {
 
   it('the opening tune and the beep are scheduled as the native tone log plays them', async () => {
     const native = h.nativeTuneLog('velmora');
-    await h.withProgram(browser, base, 'velmora', async (page) => {
-    await h.startProgram(page);
-    await h.sleep(1500);
-    const state = await page.evaluate(() => new AudioContext().state);
-    assert.notEqual(state, 'closed');
-    const opening = scheduled(await page.evaluate(() => velmoraTest.audio));
-    compare(opening, native.opening, 'the opening tune');
+    // A browser of its own: its audio output starts with this page alone.
+    const own = await h.launch();
+    try {
+      await h.withProgram(own, base, 'velmora', async (page) => {
+        await h.startProgram(page);
+        await h.sleep(1500);
+        assert.equal(await page.evaluate(() => velmoraTest.context.state), 'running');
+        const opening = scheduled(await page.evaluate(() => velmoraTest.audio));
+        compare(opening, native.opening, 'the opening tune');
 
-    const before = await page.evaluate(() => velmoraTest.audio.length);
-    await leaveIntroAndWait(page);
-    const beep = scheduled(await page.evaluate((n) => velmoraTest.audio.slice(n), before));
-    compare(beep, native.beep, 'the beep');
-    });
+        const before = await page.evaluate(() => velmoraTest.audio.length);
+        await leaveIntroAndWait(page);
+        const beep = scheduled(await page.evaluate((n) => velmoraTest.audio.slice(n), before));
+        compare(beep, native.beep, 'the beep');
+      });
+    } finally {
+      await own.close();
+    }
   });
 });
 

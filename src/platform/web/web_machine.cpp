@@ -58,8 +58,8 @@ double secondsOfTick(std::uint64_t tick) {
 // Runs the player ticks that the sound clock has reached since the last call, each at its own
 // time on the audio clock, as the SDL machine does for a buffer of samples.
 void catchUpTicks() {
-    const double ticksDue = velmora_sound_seconds() * double(machine::timerHz) /
-                            double(machine::cyclesPerPlayerTick);
+    const double ticksDue =
+        velmora_sound_seconds() * double(machine::timerHz) / double(machine::cyclesPerPlayerTick);
     const auto due = static_cast<std::uint64_t>(std::max(0.0, std::floor(ticksDue)));
     while (ticksDone < due) {
         ++ticksDone;
@@ -84,8 +84,7 @@ double millisecondsUntilCycles(std::uint64_t cycles) {
 void runWebMachine(ProgramEntry programEntry) {
     for (int i = 0; i < 16; ++i)
         canvasColours[i] = 0xFF000000u | std::uint32_t(machine::palette[i].blue) << 16 |
-                           std::uint32_t(machine::palette[i].green) << 8 |
-                           machine::palette[i].red;
+                           std::uint32_t(machine::palette[i].green) << 8 | machine::palette[i].red;
     velmora_start();
     programEntry();
 }
