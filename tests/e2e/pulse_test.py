@@ -25,7 +25,7 @@ import time
 import pytest
 
 from ending_checks import Keys, end_time, running_copies
-from harness import TICK_SECONDS, Display, Program, wait_for
+from harness import TICK_SECONDS, Display, Program, frequency, sounds, wait_for
 
 RATE = 48000
 SINK = "velmora"
@@ -107,36 +107,6 @@ class Recording:
         if sys.byteorder != "little":
             samples.byteswap()
         return samples
-
-
-def sounds(samples, gap=48):
-    """(start, end) of each stretch of sound, split at more than `gap` silent samples (1 ms)."""
-    found = []
-    i, n = 0, len(samples)
-    while i < n:
-        if samples[i] == 0:
-            i += 1
-            continue
-        start = last = i
-        while i < n and i - last <= gap:
-            if samples[i] != 0:
-                last = i
-            i += 1
-        found.append((start, last + 1))
-        i = last + 1
-    return found
-
-
-def frequency(samples, start, end):
-    """From the rising zero crossings, interpolated between samples."""
-    crossings = []
-    for k in range(start + 1, end):
-        a, b = samples[k - 1], samples[k]
-        if a < 0 <= b:
-            crossings.append(k - 1 + (-a) / (b - a))
-    if len(crossings) < 3:
-        return 0.0
-    return (len(crossings) - 1) * RATE / (crossings[-1] - crossings[0])
 
 
 def beeps(samples):

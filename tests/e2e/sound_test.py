@@ -8,37 +8,7 @@ import time
 
 import pytest
 
-from harness import SAMPLE_RATE, TICK_SECONDS, wait_for
-
-
-def sounds(samples, gap=48):
-    """The stretches of sound, split at runs of more than `gap` silent samples (1 ms)."""
-    found = []
-    i, n = 0, len(samples)
-    while i < n:
-        if samples[i] == 0:
-            i += 1
-            continue
-        start = last = i
-        while i < n and i - last <= gap:
-            if samples[i] != 0:
-                last = i
-            i += 1
-        found.append((start, last + 1))
-        i = last + 1
-    return found
-
-
-def frequency(samples, start, end):
-    """From the rising zero crossings, interpolated between samples."""
-    crossings = []
-    for k in range(start + 1, end):
-        a, b = samples[k - 1], samples[k]
-        if a < 0 <= b:
-            crossings.append(k - 1 + (-a) / (b - a))
-    if len(crossings) < 3:
-        return 0.0
-    return (len(crossings) - 1) * SAMPLE_RATE / (crossings[-1] - crossings[0])
+from harness import SAMPLE_RATE, TICK_SECONDS, frequency, sounds, wait_for
 
 
 def screen_shows_something(display):
