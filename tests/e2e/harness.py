@@ -161,7 +161,7 @@ class Program:
     display at all); sound goes to a file through SDL's disk driver, or nowhere."""
 
     def __init__(self, display, name="velmora", sound_file=None, extra_env=None, ignore_sigpipe=False,
-                 args=()):
+                 args=(), cwd=None):
         if isinstance(display, Display):
             env = dict(display.env)
             display.programs.append(self)
@@ -178,7 +178,7 @@ class Program:
         self.started = time.monotonic()
         # Python ignores SIGPIPE; restore_signals=False hands that on, so that a write to a
         # pipe nobody reads fails instead of ending the program.
-        self.process = subprocess.Popen([os.path.join(BUILD, name), *args], env=env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([os.path.join(BUILD, name), *args], env=env, stdin=subprocess.DEVNULL, cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         restore_signals=not ignore_sigpipe)
 
