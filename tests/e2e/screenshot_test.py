@@ -38,6 +38,9 @@ def test_printscreen_saves_the_screen_at_the_press(display, program, tmp_path):
     assert wait_for(lambda: display.screen() != screen, 5), "the program did not see the press"
     display.key("Print", "Print", delay=0)  # two in the same second keep both
     assert wait_for(lambda: len(pictures(folder)) == 3, 5), f"saved {pictures(folder)}"
+    # ESC in the wait that follows the next image and its beep; typed before, it would wait for
+    # one more key.
+    time.sleep(1.5)
     display.key("Escape")
     status, _ = velmora.wait(5)
     assert status == 0, velmora.describe()

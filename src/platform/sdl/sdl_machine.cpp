@@ -85,14 +85,13 @@ struct Window {
 };
 
 // The largest whole scale at which the window with its decorations fits the usable area.
-int fittingScale(SDL_Window* window) {
+int fittingScale(SDL_Window* window, bool managed) {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return 1;
     int top = 0, left = 0, bottom = 0, right = 0;
     // The window manager tells its decorations a moment after it framed the window.
     const auto patience = SteadyClock::now() + std::chrono::milliseconds(500);
-    const bool framed = hasWindowManager(window);
-    while (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && framed &&
+    while (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && managed &&
            top + left + bottom + right == 0 && SteadyClock::now() < patience) {
         SDL_PumpEvents();
         SDL_Delay(5);
@@ -148,12 +147,13 @@ bool openWindow(Window& w, const std::string& title) {
     // Smaller, the picture would lose its edges: it is scaled by whole pixels only.
     SDL_SetWindowMinimumSize(w.window, width, height);
     setWindowIcon(w.window);
-    const int scale = machineOptions.scale > 0 ? machineOptions.scale : fittingScale(w.window);
+    w.managed = hasWindowManager(w.window);
+    const int scale =
+        machineOptions.scale > 0 ? machineOptions.scale : fittingScale(w.window, w.managed);
     if (scale != 1) {
         SDL_SetWindowSize(w.window, width * scale, height * scale);
         SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    w.managed = hasWindowManager(w.window);
     if (machineOptions.fullscreen) setFullScreen(w, true);
     w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
@@ -220,7 +220,8 @@ void handleEvent(const SDL_Event& event, Window& w, std::vector<PendingPress>& p
                 }
                 keySignal.notify_all();
             } else {
-                // The screen as it is at the press; to the program it stays a press, as before.
+                // The screen as it is at the press; to the program PrintScreen stays a press
+                // without a key string.
                 if (event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
                     static std::uint8_t shot[width * height];
                     for (int i = 0; i < width * height; ++i)
@@ -288,6 +289,7 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     }
     if (std::string(driver) == "x11") endOnDisplayErrors();
     wakeEvent = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
     try {
         startEnding();
         startSound(!options.mute);
@@ -297,7 +299,6 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
         requestEnd(1, std::string("cannot start a thread: ") + error.what());
         waitForEnd();
     }
-    SDL_StartTextInput();
 
     Window w;
     std::vector<PendingPress> pending;

@@ -7,5 +7,5 @@
 void endOnDisplayErrors();
 
 struct SDL_Window;
-// Whether a window manager frames the window (on X; false elsewhere).
+// Whether a window manager frames the window: on X when one runs, elsewhere always.
 bool hasWindowManager(SDL_Window* window);
