@@ -4,6 +4,7 @@ another client. (A killed display and a killed window client: ending_test.)"""
 
 import ctypes
 import os
+import re
 import resource
 import subprocess
 import time
@@ -44,6 +45,12 @@ def test_mute_opens_no_device_and_keeps_the_timing(display, program, sound_captu
     assert not os.path.exists(sound_capture.path), "--mute opened the sound device"
 
 
+def sanitized():
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
+        return re.search(r"^VELMORA_SANITIZE:STRING=.+$", cache.read(), re.M) is not None
+
+
+@pytest.mark.skipif(sanitized(), reason="a sanitizer's shadow memory alone is larger than the limit")
 def test_too_little_memory_for_a_thread_gives_one_line_and_status_1(display):
     limit = 40960 * 1024  # ulimit -v 40960
 
