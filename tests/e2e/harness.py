@@ -30,8 +30,9 @@ COLOUR_OF_PIXEL = {r << 16 | g << 8 | b: n for n, (r, g, b) in enumerate(PALETTE
 
 
 class Display:
-    """An Xvfb server of 640 x 480 x 24, so the window opens at scale 1 and fills it. Closing
-    it ends the programs started on it first."""
+    """An Xvfb server of 640 x 480 x 24, so the window opens at scale 1 and fills it (or of
+    another size, for the window's own tests). Closing it ends the programs started on it
+    first."""
 
     def __init__(self, white_root=False, size="640x480"):
         # Xvfb picks a free display number itself and writes it to the pipe, so that servers
