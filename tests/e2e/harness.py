@@ -30,17 +30,18 @@ COLOUR_OF_PIXEL = {r << 16 | g << 8 | b: n for n, (r, g, b) in enumerate(PALETTE
 
 
 class Display:
-    """An Xvfb server of 640 x 480 x 24, so the window opens at scale 1 and fills it. Closing
-    it ends the programs started on it first."""
+    """An Xvfb server of 640 x 480 x 24, so the window opens at scale 1 and fills it (or of
+    another size, for the window's own tests). Closing it ends the programs started on it
+    first."""
 
-    def __init__(self, white_root=False):
+    def __init__(self, white_root=False, size="640x480"):
         # Xvfb picks a free display number itself and writes it to the pipe, so that servers
         # started side by side, by other users too, never race for one.
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             # Without -noreset the server resets whenever its last client leaves, and a
             # program connecting at that moment is refused.
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp",
              "-noreset"] + (["-wr"] if white_root else []),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
@@ -101,10 +102,21 @@ class Screenshot:
         fields = struct.unpack(">25I", raw[:100])
         header_size, self.width, self.height = fields[0], fields[4], fields[5]
         byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
-        if bits_per_pixel != 32 or bytes_per_line != 4 * self.width:
-            raise RuntimeError(f"unexpected screen layout: {bits_per_pixel} bits, {bytes_per_line} bytes a row")
         start = header_size + 12 * ncolors
-        self.pixels = array.array("I", raw[start:start + 4 * self.width * self.height])
+        if bits_per_pixel == 32 and bytes_per_line == 4 * self.width:
+            data = raw[start:start + 4 * self.width * self.height]
+        elif bits_per_pixel == 24 and bytes_per_line >= 3 * self.width:
+            # Some screen sizes come three bytes a pixel, each row padded: widen them to four.
+            packed = b"".join(raw[start + y * bytes_per_line:start + y * bytes_per_line + 3 * self.width]
+                              for y in range(self.height))
+            wide = bytearray(4 * self.width * self.height)
+            low = 0 if byte_order == 0 else 1
+            for i in range(3):
+                wide[low + i::4] = packed[i::3]
+            data = bytes(wide)
+        else:
+            raise RuntimeError(f"unexpected screen layout: {bits_per_pixel} bits, {bytes_per_line} bytes a row")
+        self.pixels = array.array("I", data)
         # Byte order 0 is least significant byte first.
         if (byte_order == 0) != (sys.byteorder == "little"):
             self.pixels.byteswap()
@@ -149,7 +161,8 @@ class Program:
     """A Velmora program running on a display (a Display, a display name, or None for no
     display at all); sound goes to a file through SDL's disk driver, or nowhere."""
 
-    def __init__(self, display, name="velmora", sound_file=None, extra_env=None, ignore_sigpipe=False):
+    def __init__(self, display, name="velmora", sound_file=None, extra_env=None, ignore_sigpipe=False,
+                 args=(), cwd=None):
         if isinstance(display, Display):
             env = dict(display.env)
             display.programs.append(self)
@@ -166,7 +179,7 @@ class Program:
         self.started = time.monotonic()
         # Python ignores SIGPIPE; restore_signals=False hands that on, so that a write to a
         # pipe nobody reads fails instead of ending the program.
-        self.process = subprocess.Popen([os.path.join(BUILD, name)], env=env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([os.path.join(BUILD, name), *args], env=env, stdin=subprocess.DEVNULL, cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         restore_signals=not ignore_sigpipe)
 

@@ -18,6 +18,7 @@ import zlib
 import pytest
 
 import intro_test
+from desktop import window_of, window_property
 from harness import BUILD, PALETTE
 
 PROGRAMS = ["velmora", "velmora-nl", "velmora-lenient", "velmora-lenient-nl"]
@@ -232,6 +233,8 @@ def check_package(display, start_program):
         screen = intro_test.whole_screen(display, prompt)
         assert screen, f"the packaged velmora shows no intro: {program.describe()}"
         intro_test.check_picture(screen, "velmora")
+        icon = window_property(display, window_of(display, program), "_NET_WM_ICON")
+        assert "Icon (64 x 64)" in icon, f"the packaged velmora's window has no icon: {icon[:80]!r}"
         display.key("Escape")
         status, _ = program.wait(5)
         assert status == 0, f"ESC at the intro: {program.describe()}"

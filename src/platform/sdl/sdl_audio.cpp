@@ -282,14 +282,15 @@ void askForDevice() {
 
 }  // namespace
 
-void startSound() {
-    quietenAlsa();
+void startSound(bool withDevice) {
     {
         std::lock_guard lock(clockMutex);
         timerBase = Clock::now();
         timerTicked = 0;
     }
     std::thread(timerThread).detach();
+    if (!withDevice) return;
+    quietenAlsa();
     std::unique_lock lock(work.mutex);
     work.threadRunning = true;
     std::thread(deviceThread).detach();

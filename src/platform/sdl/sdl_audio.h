@@ -11,7 +11,8 @@
 // ticks the player instead, so that timing holds and the program is silent. A device that SDL
 // reports lost is closed; while there is none, every note that starts tries to open one again,
 // on a thread of its own, so that the sound comes back with its server without a wait.
-void startSound();
+// Without a device (--mute) the timer alone ticks the player, and no device is ever opened.
+void startSound(bool withDevice);
 // SDL reported this audio device lost (SDL_AUDIODEVICEREMOVED: an SDL_AudioDeviceID).
 void soundDeviceRemoved(std::uint32_t device);
 // Silences the sound at once and closes the device, waiting for that until the deadline at most.

@@ -13,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,10 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_ending.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_pacing.h"
+#include "platform/sdl/sdl_screenshot.h"
 #include "platform/sdl/sdl_x11.h"
+#include "window_icon.h"
 
 namespace {
 
@@ -37,6 +41,7 @@ std::atomic<std::uint64_t> frameGeneration{0};
 std::atomic<bool> frameWakePending{false};
 
 Uint32 wakeEvent = 0;
+options::Options machineOptions;
 
 // Condition variables here are never destroyed: a thread may still wait on one when the
 // process ends, and destroying it then would block.
@@ -74,12 +79,59 @@ struct Window {
     SDL_Texture* texture = nullptr;
     bool needsRedraw = true;
     FrameUpload upload;
+    bool managed = false;  // a window manager frames it
+    bool fullScreen = false;
+    SDL_Rect windowed{};  // where the window was before full screen, when it covers it itself
 };
 
-int windowScale() {
-    SDL_Rect bounds;
-    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 1;
-    return std::max(1, std::min(bounds.w / width, bounds.h / height));
+// The largest whole scale at which the window with its decorations fits the usable area.
+int fittingScale(SDL_Window* window, bool managed) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return 1;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    // The window manager tells its decorations a moment after it framed the window.
+    const auto patience = SteadyClock::now() + std::chrono::milliseconds(500);
+    while (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && managed &&
+           top + left + bottom + right == 0 && SteadyClock::now() < patience) {
+        SDL_PumpEvents();
+        SDL_Delay(5);
+    }
+    const int across = (usable.w - left - right) / width;
+    const int down = (usable.h - top - bottom) / height;
+    return std::max(1, std::min(across, down));
+}
+
+void setWindowIcon(SDL_Window* window) {
+    // SDL only reads the pixels.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceFrom(
+        const_cast<std::uint32_t*>(windowIconArgb), windowIconSize, windowIconSize, 32,
+        windowIconSize * 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+    if (icon == nullptr) return;  // a window without its icon is still a window
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+void setFullScreen(Window& w, bool full) {
+    if (full == w.fullScreen) return;
+    w.fullScreen = full;
+    w.needsRedraw = true;
+    if (w.managed) {
+        SDL_SetWindowFullscreen(w.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    // Without a window manager SDL's full screen leaves the window at its size and draws as if
+    // it covered the screen: the window covers the display itself instead, and comes back.
+    if (full) {
+        SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
+        SDL_GetWindowSize(w.window, &w.windowed.w, &w.windowed.h);
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w.window), &display) != 0) return;
+        SDL_SetWindowPosition(w.window, display.x, display.y);
+        SDL_SetWindowSize(w.window, display.w, display.h);
+    } else {
+        SDL_SetWindowSize(w.window, w.windowed.w, w.windowed.h);
+        SDL_SetWindowPosition(w.window, w.windowed.x, w.windowed.y);
+    }
 }
 
 bool openWindow(Window& w, const std::string& title) {
@@ -88,11 +140,21 @@ bool openWindow(Window& w, const std::string& title) {
     // (Mesa's llvmpipe) would cost 85 MB and a thread per core. SDL_RENDER_DRIVER overrides.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const int scale = windowScale();
+    // Shown at scale 1 first: the window manager tells its decorations only once it frames it.
     w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                width * scale, height * scale,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (w.window == nullptr) return false;
+    // Smaller, the picture would lose its edges: it is scaled by whole pixels only.
+    SDL_SetWindowMinimumSize(w.window, width, height);
+    setWindowIcon(w.window);
+    w.managed = hasWindowManager(w.window);
+    const int scale =
+        machineOptions.scale > 0 ? machineOptions.scale : fittingScale(w.window, w.managed);
+    if (scale != 1) {
+        SDL_SetWindowSize(w.window, width * scale, height * scale);
+        SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    if (machineOptions.fullscreen) setFullScreen(w, true);
     w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
     if (w.renderer == nullptr) return false;
@@ -136,6 +198,11 @@ void handleEvent(const SDL_Event& event, Window& w, std::vector<PendingPress>& p
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) requestEnd(0);
+            // Without a window manager nothing holds the minimum size: the window holds it.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && w.window != nullptr &&
+                (event.window.data1 < width || event.window.data2 < height))
+                SDL_SetWindowSize(w.window, std::max(event.window.data1, width),
+                                  std::max(event.window.data2, height));
             w.needsRedraw = true;
             break;
         case SDL_AUDIODEVICEREMOVED:
@@ -144,17 +211,23 @@ void handleEvent(const SDL_Event& event, Window& w, std::vector<PendingPress>& p
         case SDL_KEYDOWN: {
             const KeyDown key = translateKeyDown(event.key.keysym);
             if (key.togglesFullScreen) {
-                if (w.window != nullptr) {
-                    const bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
-                    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                }
+                if (w.window != nullptr) setFullScreen(w, !w.fullScreen);
             } else if (key.isBreak) {
+                stopPacing();
                 {
                     std::lock_guard lock(keyMutex);
                     breakPressed = true;
                 }
                 keySignal.notify_all();
             } else {
+                // The screen as it is at the press; to the program PrintScreen stays a press
+                // without a key string.
+                if (event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+                    static std::uint8_t shot[width * height];
+                    for (int i = 0; i < width * height; ++i)
+                        shot[i] = machine::loadPixel(&framePixels[i]);
+                    saveScreenshot(shot);
+                }
                 pending.push_back({key.keyString, key.textFollows});
             }
             break;
@@ -189,7 +262,9 @@ void stopLogicIfEnding() {
 
 }  // namespace
 
-int runSdlMachine(ProgramEntry programEntry) {
+int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
+    machineOptions = options;
+    setLinesPerSecond(options.linesPerSecond);
     blockEndSignals();
     // A sound server that goes away must not take the program with it.
     std::signal(SIGPIPE, SIG_IGN);
@@ -214,10 +289,16 @@ int runSdlMachine(ProgramEntry programEntry) {
     }
     if (std::string(driver) == "x11") endOnDisplayErrors();
     wakeEvent = SDL_RegisterEvents(1);
-    startEnding();
-    startSound();
     SDL_StartTextInput();
-    std::thread(programEntry).detach();
+    try {
+        startEnding();
+        startSound(!options.mute);
+        std::thread(programEntry).detach();
+    } catch (const std::system_error& error) {
+        // Too little memory for a thread's stack (ulimit -v): nothing can run.
+        requestEnd(1, std::string("cannot start a thread: ") + error.what());
+        waitForEnd();
+    }
 
     Window w;
     std::vector<PendingPress> pending;
@@ -278,6 +359,7 @@ std::uint8_t* framebuffer() {
     return framePixels;
 }
 void frameChanged() {
+    paceFrameChange();
     stopLogicIfEnding();
     frameGeneration.fetch_add(1, std::memory_order_release);
     // One wake-up per shown frame, not one per line drawn.

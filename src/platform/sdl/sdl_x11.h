@@ -5,3 +5,7 @@
 // the window's client killed) and a refused request end the program with status 1 and one
 // line on standard error, instead of Xlib's exit() from inside the window's thread.
 void endOnDisplayErrors();
+
+struct SDL_Window;
+// Whether a window manager frames the window: on X when one runs, elsewhere always.
+bool hasWindowManager(SDL_Window* window);
