@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -31,8 +32,12 @@ constexpr int height = machine::screenHeight;
 using SteadyClock = std::chrono::steady_clock;
 const SteadyClock::time_point machineStart = SteadyClock::now();
 
-std::uint8_t framePixels[width * height];
-std::atomic<std::uint64_t> frameGeneration{0};
+// Words, so that the screen service may clear eight pixels in one store.
+alignas(64) std::uint64_t frameWords[width * height / 8];
+std::uint8_t* const framePixels = reinterpret_cast<std::uint8_t*>(frameWords);
+ChangedRows changedRows;
+// Held by the presenter while it reads the frame and by a fill while it writes with memset.
+std::mutex frameMutex;
 // Set when a changed frame has woken the main thread and it has not shown it yet.
 std::atomic<bool> frameWakePending{false};
 
@@ -105,10 +110,14 @@ bool openWindow(Window& w, const std::string& title) {
     return true;
 }
 
-// Converts the palette indices only when the frame changed since it was last shown.
+// Converts the rows of palette indices that changed since the frame was last shown.
 void present(Window& w) {
-    const std::uint64_t generation = frameGeneration.load(std::memory_order_acquire);
-    if (!uploadFrame(w.upload, framePixels, generation, w.texture) && !w.needsRedraw) return;
+    bool uploaded = false;
+    {
+        std::lock_guard lock(frameMutex);
+        uploaded = uploadFrame(w.upload, framePixels, changedRows, w.texture);
+    }
+    if (!uploaded && !w.needsRedraw) return;
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
@@ -277,9 +286,15 @@ void openDisplay(std::string_view title) {
 std::uint8_t* framebuffer() {
     return framePixels;
 }
+void fillRows(int firstRow, int rowCount, std::uint8_t colour) {
+    std::lock_guard lock(frameMutex);
+    std::memset(framePixels + firstRow * width, colour, std::size_t(rowCount) * width);
+}
+void rowsChanged(int firstRow, int lastRow) {
+    changedRows.mark(firstRow, lastRow);
+}
 void frameChanged() {
     stopLogicIfEnding();
-    frameGeneration.fetch_add(1, std::memory_order_release);
     // One wake-up per shown frame, not one per line drawn.
     if (!frameWakePending.load(std::memory_order_relaxed) && !frameWakePending.exchange(true))
         wakeMainThread();
