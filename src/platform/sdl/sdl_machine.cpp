@@ -43,6 +43,13 @@ std::atomic<bool> frameWakePending{false};
 
 Uint32 wakeEvent = 0;
 
+// The first frame is shown once the logic first waits with the screen open, so that the
+// window never shows a frame half drawn or still empty; a logic that never waits gets it after
+// firstFrameLimit.
+std::atomic<bool> displayOpened{false};
+std::atomic<bool> firstFrameComplete{false};
+constexpr auto firstFrameLimit = std::chrono::milliseconds(100);
+
 // Condition variables here are never destroyed: a thread may still wait on one when the
 // process ends, and destroying it then would block.
 
@@ -198,6 +205,15 @@ void stopLogicIfEnding() {
 
 }  // namespace
 
+void logicWaits() {
+    static std::atomic<bool> told{false};
+    if (displayOpened.load(std::memory_order_relaxed) && !told.load(std::memory_order_relaxed) &&
+        !told.exchange(true)) {
+        firstFrameComplete.store(true);
+        wakeMainThread();
+    }
+}
+
 int runSdlMachine(ProgramEntry programEntry) {
     blockEndSignals();
     // A sound server that goes away must not take the program with it.
@@ -259,10 +275,13 @@ int runSdlMachine(ProgramEntry programEntry) {
                 }
                 screenShown = true;
                 screenReady.notify_all();
+                nextPresent = SteadyClock::now() + firstFrameLimit;
             }
         }
         if (w.window == nullptr) continue;
         frameWaiting = frameWaiting || frameWakePending.load() || w.needsRedraw;
+        if (frameWaiting && firstFrameComplete.exchange(false))
+            nextPresent = SteadyClock::now();  // the first frame: at once
         if (frameWaiting && SteadyClock::now() >= nextPresent) {
             // Cleared before the frame is read, so a change made meanwhile wakes us again.
             frameWakePending.store(false);
@@ -281,6 +300,7 @@ void openDisplay(std::string_view title) {
     screenRequested = true;
     wakeMainThread();
     screenReady.wait(lock, [] { return screenShown; });
+    displayOpened.store(true);
 }
 
 std::uint8_t* framebuffer() {
@@ -331,6 +351,7 @@ SteadyClock::time_point timeOfCycles(std::uint64_t cycles) {
 
 void sleepUntil(std::uint64_t cycles) {
     stopLogicIfEnding();
+    logicWaits();
     std::this_thread::sleep_until(timeOfCycles(cycles));
 }
 
@@ -349,6 +370,7 @@ bool takeKeyString(std::string& key) {
 
 void waitForKeyPress(std::uint64_t seenCount, std::uint64_t untilCycles) {
     stopLogicIfEnding();
+    logicWaits();
     std::unique_lock lock(keyMutex);
     const auto pressed = [seenCount] { return keyPresses > seenCount || breakPressed; };
     if (untilCycles == 0)

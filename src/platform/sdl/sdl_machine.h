@@ -6,3 +6,6 @@ using ProgramEntry = void (*)();
 
 // Runs the program: the logic on a thread of its own, events and presenting on this one.
 int runSdlMachine(ProgramEntry programEntry);
+
+// The logic is about to wait (for time, a key or the player): what it drew is a whole frame.
+void logicWaits();
