@@ -233,12 +233,35 @@ def measure_once(program):
     return figures, notes
 
 
+def measure_anchor(program):
+    """The idle anchor: a minimal SDL program with the same window and a prompt blinking twice a
+    second, measured as the program is at its prompt."""
+    display = harness.Display(white_root=True)
+    try:
+        process = subprocess.Popen([program], env=dict(display.env, SDL_AUDIODRIVER="dummy"),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.5)
+            figures = {}
+            (figures["prompt_cpu"], figures["prompt_run_cpu"], figures["prompt_server_cpu"],
+             figures["prompt_wakeups"], figures["prompt_threads"]) = cpu_use(process.pid, display.server.pid)
+            return figures
+        finally:
+            process.kill()
+            process.wait()
+    finally:
+        display.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     build = os.environ.get("VELMORA_BUILD", "build")
     parser.add_argument("program", nargs="?", default=os.path.join(ROOT, build, "velmora"))
     parser.add_argument("--runs", type=int, default=1, help="runs to take the median of")
+    parser.add_argument("--anchor", default=os.path.join(ROOT, build, "blinking_prompt"),
+                        help="the idle anchor (bench/blinking_prompt.cpp), measured beside it")
     args = parser.parse_args()
+    anchors = [measure_anchor(args.anchor) for _ in range(args.runs)] if os.path.exists(args.anchor) else []
 
     runs = []
     for run in range(args.runs):
@@ -291,6 +314,12 @@ def main():
     print(f"| Wake-ups at the intro (by thread, median) | {wakeups('intro')} | at most 10 a second |")
     print(f"| Wake-ups in a pause | {wakeups('pause')} | at most 10 a second |")
     print(f"| Wake-ups at the prompt | {wakeups('prompt')} | at most 10 a second |")
+    if anchors:
+        runs, measured = anchors, runs
+        print(f"| Anchor: a minimal SDL program with the window and a prompt blinking twice a second, CPU "
+              f"| {cpu('prompt')} | — |")
+        print(f"| Anchor's wake-ups | {wakeups('prompt')} | — |")
+        runs = measured
     print(f"| Peak memory (VmHWM) | {shown(median('peak_memory_mb'), 'MB')} | below 40 MB |")
     print(f"| ESC to exit (xdotool's start included, {shown(median('xdotool_ms'), 'ms', 0)}) "
           f"| {spread('esc_exit_ms', 'ms', 0)} | below 10 ms |")
