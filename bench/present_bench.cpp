@@ -1,13 +1,18 @@
-// Presenting a frame: the window's own conversion of the 640 x 480 palette indices to ARGB8888
-// and the upload into a streaming texture of SDL's software renderer.
+// Presenting a frame: the window's conversion of the changed rows of palette indices to
+// ARGB8888, straight into a streaming texture of SDL's software renderer; and the whole pipeline
+// of a default image (runChase, then the upload) beside SDL's own texture renderer drawing the
+// same rings with one SDL_RenderDrawLines call per ring.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "chase/chase.h"
+#include "chase/program_state.h"
 #include "platform/machine.h"
 #include "platform/palette.h"
 #include "platform/sdl/frame_conversion.h"
@@ -23,11 +28,13 @@ namespace {
 
 constexpr int width = machine::screenWidth;
 constexpr int height = machine::screenHeight;
+constexpr double firstSeed = 43200;
 
 struct Target {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SDL_Texture* texture = nullptr;  // streaming, as the window's
+    SDL_Texture* drawn = nullptr;    // a render target, for SDL's own drawing
 };
 
 [[noreturn]] void failCheck(const std::string& what) {
@@ -45,10 +52,18 @@ Target& target() {
         if (made.renderer == nullptr) failCheck("no renderer");
         made.texture = SDL_CreateTexture(made.renderer, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (made.texture == nullptr) failCheck("no texture");
+        made.drawn = SDL_CreateTexture(made.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, width, height);
+        if (made.texture == nullptr || made.drawn == nullptr) failCheck("no texture");
         return made;
     }();
     return t;
+}
+
+FrameUpload colours() {
+    FrameUpload upload;
+    setUploadColours(upload);
+    return upload;
 }
 
 // A default chase image in the virtual machine's framebuffer.
@@ -56,71 +71,221 @@ std::uint8_t* chaseFrame() {
     freshProgram();
     openScreen();
     startDefaults();
-    seedRandom(43200);
+    seedRandom(firstSeed);
     runChase();
     return machine::framebuffer();
 }
 
-// What the texture holds, read back by drawing it into the target surface.
-bool textureShows(const std::uint8_t* indices, const FrameUpload& upload) {
+// What a texture holds, read back by drawing it into the target surface.
+std::vector<Uint32> shownBy(SDL_Texture* texture) {
     Target& t = target();
-    SDL_RenderCopy(t.renderer, t.texture, nullptr, nullptr);
+    SDL_RenderCopy(t.renderer, texture, nullptr, nullptr);
     SDL_RenderFlush(t.renderer);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(
-            static_cast<const std::uint8_t*>(t.surface->pixels) + y * t.surface->pitch);
-        for (int x = 0; x < width; ++x)
-            if (row[x] != upload.colours[indices[y * width + x]]) return false;
-    }
+    std::vector<Uint32> shown(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&shown[std::size_t(y) * width],
+                    static_cast<const std::uint8_t*>(t.surface->pixels) + y * t.surface->pitch,
+                    width * sizeof(Uint32));
+    return shown;
+}
+
+bool textureShows(const std::uint8_t* indices, const FrameUpload& upload) {
+    const std::vector<Uint32> shown = shownBy(target().texture);
+    for (int i = 0; i < width * height; ++i)
+        if (shown[std::size_t(i)] != upload.colours[indices[i]]) return false;
     return true;
 }
 
-// The upload must carry the frame, and a frame of the same generation must not be read at all:
-// pixels changed behind its back stay unseen.
+// Every conversion this processor has gives what the colour table says, in every colour.
+void checkConversions() {
+    std::vector<std::uint64_t> words(std::size_t(width) * 4 / 8);
+    auto* indices = reinterpret_cast<std::uint8_t*>(words.data());
+    for (int i = 0; i < width * 4; ++i)
+        indices[i] = std::uint8_t((i * 7 + i / 13) % 16);
+    const FrameUpload upload = colours();
+    using Convert = void (*)(const Uint32*, const std::uint8_t*, int, std::uint8_t*, int);
+    std::vector<std::pair<const char*, Convert>> paths{
+        {"scalar", frame_conversion::convertRowsScalar}};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("ssse3"))
+        paths.push_back({"ssse3", frame_conversion::convertRowsSsse3});
+    if (__builtin_cpu_supports("avx2"))
+        paths.push_back({"avx2", frame_conversion::convertRowsAvx2});
+#endif
+    constexpr int pitch = width * 4 + 12;  // a pitch wider than the row, as a texture may have
+    for (const auto& [name, convert] : paths) {
+        std::vector<std::uint8_t> out(std::size_t(pitch) * 4);
+        convert(upload.colours, indices, 4, out.data(), pitch);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < width; ++x) {
+                Uint32 pixel;
+                std::memcpy(&pixel, &out[std::size_t(y * pitch + 4 * x)], 4);
+                if (pixel != upload.colours[indices[y * width + x]])
+                    failCheck(std::string("the ") + name + " conversion is wrong at " +
+                              std::to_string(x) + "," + std::to_string(y));
+            }
+    }
+}
+
+// The upload must carry the marked rows exactly, in every colour, and leave the others alone:
+// pixels changed behind its back, in rows not marked, stay unseen.
 void checkUpload() {
     std::uint8_t* frame = chaseFrame();
-    FrameUpload upload;
-    setUploadColours(upload);
-    if (!uploadFrame(upload, frame, 1, target().texture)) failCheck("a new frame was not uploaded");
+    const FrameUpload upload = colours();
+    ChangedRows rows;
+    if (!uploadFrame(upload, frame, rows, target().texture))
+        failCheck("a new frame was not uploaded");
     if (!textureShows(frame, upload)) failCheck("the texture does not show the frame");
-    const std::string shown(frame, frame + width * height);
-    for (int i = 0; i < width * height; i += 7)
-        frame[i] = std::uint8_t(frame[i] ^ 5);
-    if (uploadFrame(upload, frame, 1, target().texture))
-        failCheck("an unchanged frame was uploaded");
-    if (!textureShows(reinterpret_cast<const std::uint8_t*>(shown.data()), upload))
-        failCheck("an unchanged frame reached the texture");
+    if (uploadFrame(upload, frame, rows, target().texture))
+        failCheck("a frame without marked rows was uploaded");
+
+    const std::string before(frame, frame + width * height);
+    for (int i = 0; i < width * height; ++i)
+        frame[i] = std::uint8_t((i * 7 + i / width) % 16);
+    std::string expected = before;
+    for (const auto& [first, last] : {std::pair{100, 131}, std::pair{479, 479}, std::pair{0, 0}}) {
+        rows.mark(first, last);
+        std::memcpy(&expected[std::size_t(first) * width], frame + first * width,
+                    std::size_t(last - first + 1) * width);
+        if (!uploadFrame(upload, frame, rows, target().texture))
+            failCheck("rows " + std::to_string(first) + "-" + std::to_string(last) +
+                      " were not uploaded");
+        if (!textureShows(reinterpret_cast<const std::uint8_t*>(expected.data()), upload))
+            failCheck("the texture does not show rows " + std::to_string(first) + "-" +
+                      std::to_string(last) + " alone");
+    }
+    // Marks across words of the row map, taken as one span.
+    rows.mark(60, 70);
+    rows.mark(200, 200);
+    int first = 0, last = 0;
+    if (!rows.take(first, last) || first != 60 || last != 200 || rows.take(first, last))
+        failCheck("marked rows 60-70 and 200 were taken as " + std::to_string(first) + "-" +
+                  std::to_string(last));
 }
 
 void BM_Present_ChangedFrame(benchmark::State& st) {
     std::uint8_t* frame = chaseFrame();
-    FrameUpload upload;
-    setUploadColours(upload);
-    std::uint64_t generation = 0, conversions = 0;
-    for (auto _ : st)
-        conversions += uploadFrame(upload, frame, ++generation, target().texture);
-    st.counters["conversions_per_call"] = double(conversions) / double(st.iterations());
+    const FrameUpload upload = colours();
+    ChangedRows rows;
+    for (auto _ : st) {
+        rows.mark(0, height - 1);
+        uploadFrame(upload, frame, rows, target().texture);
+    }
+}
+
+// A blinking prompt: two text rows of 16 pixel rows.
+void BM_Present_TwoTextRows(benchmark::State& st) {
+    std::uint8_t* frame = chaseFrame();
+    const FrameUpload upload = colours();
+    ChangedRows rows;
+    for (auto _ : st) {
+        rows.mark(448, 479);
+        uploadFrame(upload, frame, rows, target().texture);
+    }
 }
 
 void BM_Present_UnchangedFrame(benchmark::State& st) {
     std::uint8_t* frame = chaseFrame();
-    FrameUpload upload;
-    setUploadColours(upload);
-    uploadFrame(upload, frame, 1, target().texture);
+    const FrameUpload upload = colours();
+    ChangedRows rows;
+    uploadFrame(upload, frame, rows, target().texture);
     std::uint64_t conversions = 0;
     for (auto _ : st)
-        conversions += uploadFrame(upload, frame, 1, target().texture);
+        conversions += uploadFrame(upload, frame, rows, target().texture);
     st.counters["conversions_per_call"] = double(conversions) / double(st.iterations());
 }
 
+// The anchor for the clearing: memset of the same 307,200 bytes.
+void BM_Clear_Memset(benchmark::State& st) {
+    static std::uint8_t bytes[width * height];
+    for (auto _ : st) {
+        std::memset(bytes, 0, sizeof bytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Clear_ClearScreen(benchmark::State& st) {
+    chaseFrame();
+    for (auto _ : st) {
+        clearScreen();
+        benchmark::ClobberMemory();
+    }
+}
+
+// A default image made ready for the window: runChase, then converting and uploading it.
+void BM_Pipeline_Velmora(benchmark::State& st) {
+    chaseFrame();
+    const FrameUpload upload = colours();
+    ChangedRows& rows = virtual_machine::changedRows();
+    double seed = firstSeed;
+    int first = 0, last = 0;
+    for (auto _ : st) {
+        seedRandom(seed);
+        seed += 1;
+        runChase();
+        uploadFrame(upload, machine::framebuffer(), rows, target().texture);
+    }
+    // The screen service marked every row it wrote, as it does on the SDL machine.
+    if (rows.take(first, last)) failCheck("rows were marked after the last upload");
+}
+
+void drawRingWithSdl(SDL_Renderer* renderer, std::vector<SDL_FPoint>& points, int colour) {
+    const int n = static_cast<int>(state.ringPoints);
+    points.clear();
+    for (int i = 1; i <= n; ++i)
+        points.push_back({state.ringX[i], state.ringY[i]});
+    points.push_back({state.ringX[1], state.ringY[1]});
+    const machine::Rgb& c = machine::palette[colour];
+    SDL_SetRenderDrawColor(renderer, c.red, c.green, c.blue, 255);
+    SDL_RenderDrawLinesF(renderer, points.data(), int(points.size()));
+}
+
+// The anchor: the same ring arithmetic (makeStartRing, chaseStep) and the rings as runChase
+// draws them with the default flags, through SDL's renderer into a target texture, one
+// SDL_RenderDrawLines call per ring.
+void BM_Pipeline_SdlTextureRenderer(benchmark::State& st) {
+    chaseFrame();
+    Target& t = target();
+    SDL_SetRenderTarget(t.renderer, t.drawn);
+    std::vector<SDL_FPoint> points;
+    double seed = firstSeed;
+    for (auto _ : st) {
+        seedRandom(seed);
+        seed += 1;
+        SDL_SetRenderDrawColor(t.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(t.renderer);
+        state.retracePhase = 0;
+        makeStartRing();
+        int colour = 8;
+        drawRingWithSdl(t.renderer, points, colour);
+        for (float steps = 1; steps + state.ringPoints < state.tracePoints;
+             steps += state.ringPoints) {
+            chaseStep();
+            colour = colour % 14 + 1;
+            drawRingWithSdl(t.renderer, points, colour);
+            state.prevRingX = state.ringX;
+            state.prevRingY = state.ringY;
+        }
+        drawRingWithSdl(t.renderer, points, 12);
+        SDL_RenderFlush(t.renderer);
+    }
+    SDL_SetRenderTarget(t.renderer, nullptr);
+}
+
 BENCHMARK(BM_Present_ChangedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Present_TwoTextRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Present_UnchangedFrame)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Clear_Memset)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Clear_ClearScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pipeline_Velmora)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pipeline_SdlTextureRenderer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    checkConversions();
     checkUpload();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

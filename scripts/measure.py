@@ -105,15 +105,39 @@ def run_seconds(pid):
     return total / 1e9
 
 
+def context_switches(pid):
+    """Each thread's name and its voluntary plus involuntary context switches so far."""
+    counts = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+        except FileNotFoundError:
+            continue
+        counts[task] = (fields["Name"].strip(), int(fields["voluntary_ctxt_switches"]) +
+                        int(fields["nonvoluntary_ctxt_switches"]))
+    return counts
+
+
+WAKEUPS = {}  # the last cpu_use's wake-ups a second of each thread, by name
+
+
 def cpu_use(pid, server_pid):
     """Per cent of one core over CPU_SECONDS: the program from /proc/PID/stat and from its
-    threads' schedstat, and the X server."""
-    readings = lambda: (harness.cpu_seconds(pid), run_seconds(pid), harness.cpu_seconds(server_pid), time.monotonic())
+    threads' schedstat, and the X server; the wake-ups a second of all its threads (each
+    switch away from a thread counts as one wake-up of it), by thread in WAKEUPS."""
+    readings = lambda: (harness.cpu_seconds(pid), run_seconds(pid), harness.cpu_seconds(server_pid), time.monotonic(),
+                        context_switches(pid))
     before = readings()
     time.sleep(CPU_SECONDS)
     after = readings()
     elapsed = after[3] - before[3]
-    return tuple(100 * (after[i] - before[i]) / elapsed for i in range(3))
+    WAKEUPS.clear()
+    for task, (name, count) in after[4].items():
+        rate = (count - before[4].get(task, (name, 0))[1]) / elapsed
+        WAKEUPS[name] = WAKEUPS.get(name, 0) + rate
+    return tuple(100 * (after[i] - before[i]) / elapsed for i in range(3)) + (sum(WAKEUPS.values()),
+                                                                             dict(WAKEUPS))
 
 
 def peak_memory_mb(pid):
@@ -153,7 +177,8 @@ def measure_once(program):
         # The intro: its tune is over well within two seconds, then the prompt blinks.
         time.sleep(2)
         intro = reader.screen().pixels
-        figures["intro_cpu"], figures["intro_run_cpu"], figures["intro_server_cpu"] = cpu_use(process.pid, display.server.pid)
+        (figures["intro_cpu"], figures["intro_run_cpu"], figures["intro_server_cpu"], figures["intro_wakeups"],
+             figures["intro_threads"]) = cpu_use(process.pid, display.server.pid)
 
         # Any key ends the intro; once an image is there, "a" switches the wait on, and the
         # image after it stays on the screen until a key.
@@ -163,22 +188,26 @@ def measure_once(program):
         display.key("a", delay=0)
         time.sleep(2.5)
         paused = reader.screen().pixels
-        figures["pause_cpu"], figures["pause_run_cpu"], figures["pause_server_cpu"] = cpu_use(process.pid, display.server.pid)
+        (figures["pause_cpu"], figures["pause_run_cpu"], figures["pause_server_cpu"], figures["pause_wakeups"],
+             figures["pause_threads"]) = cpu_use(process.pid, display.server.pid)
         if reader.screen().pixels != paused:
             notes.append("the screen changed during the pause: the wait was not on")
             figures["pause_cpu"] = figures["pause_run_cpu"] = figures["pause_server_cpu"] = None
+            figures["pause_wakeups"] = None
 
         # ENTER opens the parameter entry; an empty answer takes each default.
         display.key("Return", delay=0)
         if harness.wait_for(lambda: reader.screen().shows_prompt(), 2):
             time.sleep(0.5)
-            figures["prompt_cpu"], figures["prompt_run_cpu"], figures["prompt_server_cpu"] = cpu_use(process.pid, display.server.pid)
+            (figures["prompt_cpu"], figures["prompt_run_cpu"], figures["prompt_server_cpu"], figures["prompt_wakeups"],
+             figures["prompt_threads"]) = cpu_use(process.pid, display.server.pid)
             for _ in range(3):
                 display.key("Return", delay=0)
                 time.sleep(0.3)
         else:
             notes.append("no parameter prompt appeared after ENTER")
             figures["prompt_cpu"] = figures["prompt_run_cpu"] = figures["prompt_server_cpu"] = None
+            figures["prompt_wakeups"] = None
         time.sleep(2)  # the next image, and its pause with the wait still on
 
         figures["peak_memory_mb"] = peak_memory_mb(process.pid)
@@ -204,12 +233,35 @@ def measure_once(program):
     return figures, notes
 
 
+def measure_anchor(program):
+    """The idle anchor: a minimal SDL program with the same window and a prompt blinking twice a
+    second, measured as the program is at its prompt."""
+    display = harness.Display(white_root=True)
+    try:
+        process = subprocess.Popen([program], env=dict(display.env, SDL_AUDIODRIVER="dummy"),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.5)
+            figures = {}
+            (figures["prompt_cpu"], figures["prompt_run_cpu"], figures["prompt_server_cpu"],
+             figures["prompt_wakeups"], figures["prompt_threads"]) = cpu_use(process.pid, display.server.pid)
+            return figures
+        finally:
+            process.kill()
+            process.wait()
+    finally:
+        display.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     build = os.environ.get("VELMORA_BUILD", "build")
     parser.add_argument("program", nargs="?", default=os.path.join(ROOT, build, "velmora"))
     parser.add_argument("--runs", type=int, default=1, help="runs to take the median of")
+    parser.add_argument("--anchor", default=os.path.join(ROOT, build, "blinking_prompt"),
+                        help="the idle anchor (bench/blinking_prompt.cpp), measured beside it")
     args = parser.parse_args()
+    anchors = [measure_anchor(args.anchor) for _ in range(args.runs)] if os.path.exists(args.anchor) else []
 
     runs = []
     for run in range(args.runs):
@@ -222,14 +274,30 @@ def main():
         values = [r[key] for r in runs if r.get(key) is not None]
         return statistics.median(values) if values else None
 
+    def spread(key, unit, digits=1):
+        """min / median / max over the runs."""
+        values = [r[key] for r in runs if r.get(key) is not None]
+        if not values:
+            return "not measured"
+        return f"{min(values):.{digits}f} / {statistics.median(values):.{digits}f} / {max(values):.{digits}f} {unit}"
+
     def shown(value, unit, digits=1):
         return "not measured" if value is None else f"{value:.{digits}f} {unit}"
 
     def cpu(key):
-        value, run, server = median(key + "_cpu"), median(key + "_run_cpu"), median(key + "_server_cpu")
+        value, server = median(key + "_cpu"), median(key + "_server_cpu")
         if value is None:
             return "not measured"
-        return f"{value:.1f} % (schedstat {run:.2f} %; X server {server:.1f} %)"
+        return f"{value:.1f} % (schedstat {spread(key + '_run_cpu', '%', 3)}; X server {server:.1f} %)"
+
+    def wakeups(key):
+        threads = {}
+        for r in runs:
+            for name, rate in (r.get(key + "_threads") or {}).items():
+                threads.setdefault(name, []).append(rate)
+        each = ", ".join(f"{name} {statistics.median(rates):.0f}" for name, rates in sorted(threads.items())
+                         if statistics.median(rates) >= 0.5)
+        return f"{spread(key + '_wakeups', 'a second', 0)} ({each})"
 
     with open("/proc/cpuinfo") as f:
         model = next((line.split(":", 1)[1].strip() for line in f if line.startswith("model name")), "?")
@@ -239,13 +307,22 @@ def main():
     print()
     print("| Figure | Measured | Goal |")
     print("|---|---|---|")
-    print(f"| Start to first frame on screen | {shown(median('first_frame_ms'), 'ms', 0)} | below 200 ms |")
-    print(f"| CPU at the intro | {cpu('intro')} | below 1 % of one core |")
-    print(f"| CPU in a pause, wait on | {cpu('pause')} | below 1 % of one core |")
-    print(f"| CPU at the parameter prompt | {cpu('prompt')} | below 1 % of one core |")
+    print(f"| Start to first frame on screen (min / median / max) | {spread('first_frame_ms', 'ms', 0)} | below 30 ms |")
+    print(f"| CPU at the intro | {cpu('intro')} | below 0.1 % of one core |")
+    print(f"| CPU in a pause, wait on | {cpu('pause')} | below 0.1 % of one core |")
+    print(f"| CPU at the parameter prompt | {cpu('prompt')} | below 0.1 % of one core |")
+    print(f"| Wake-ups at the intro (by thread, median) | {wakeups('intro')} | at most 10 a second |")
+    print(f"| Wake-ups in a pause | {wakeups('pause')} | at most 10 a second |")
+    print(f"| Wake-ups at the prompt | {wakeups('prompt')} | at most 10 a second |")
+    if anchors:
+        runs, measured = anchors, runs
+        print(f"| Anchor: a minimal SDL program with the window and a prompt blinking twice a second, CPU "
+              f"| {cpu('prompt')} | — |")
+        print(f"| Anchor's wake-ups | {wakeups('prompt')} | — |")
+        runs = measured
     print(f"| Peak memory (VmHWM) | {shown(median('peak_memory_mb'), 'MB')} | below 40 MB |")
     print(f"| ESC to exit (xdotool's start included, {shown(median('xdotool_ms'), 'ms', 0)}) "
-          f"| {shown(median('esc_exit_ms'), 'ms', 0)} | below 100 ms |")
+          f"| {spread('esc_exit_ms', 'ms', 0)} | below 10 ms |")
 
 
 if __name__ == "__main__":

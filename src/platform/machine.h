@@ -23,10 +23,15 @@ inline constexpr std::uint32_t nominalTimerHz = 1193180;
 // Shows the display (at the first call) with this window title; every pixel starts at colour 0.
 void openDisplay(std::string_view title);
 
-// 640 × 480 palette indices, row by row. Another thread may present it while the logic draws,
-// so every pixel is read and written with loadPixel and storePixel; frameChanged() tells the
-// presenter there is something new.
+// 640 × 480 palette indices, row by row, 8-byte aligned. Another thread may present it while
+// the logic draws, so every pixel is read and written with the atomic helpers below;
+// rowsChanged names the rows written (first to last pixel row) and frameChanged(), called
+// after it, tells the presenter there is something new.
 std::uint8_t* framebuffer();
+// Sets whole pixel rows to one colour at the speed of memset: the presenter never reads them
+// meanwhile.
+void fillRows(int firstRow, int rowCount, std::uint8_t colour);
+void rowsChanged(int firstRow, int lastRow);
 void frameChanged();
 
 // Relaxed atomic accesses, through the compiler's builtins, which every target has (the web's
@@ -36,6 +41,13 @@ inline void storePixel(std::uint8_t* at, std::uint8_t colour) {
 }
 inline std::uint8_t loadPixel(const std::uint8_t* at) {
     return __atomic_load_n(at, __ATOMIC_RELAXED);
+}
+// Eight pixels at an 8-byte-aligned address, the first in the lowest byte.
+inline void storePixels8(std::uint8_t* at, std::uint64_t pixels) {
+    __atomic_store_n(reinterpret_cast<std::uint64_t*>(at), pixels, __ATOMIC_RELAXED);
+}
+inline std::uint64_t loadPixels8(const std::uint8_t* at) {
+    return __atomic_load_n(reinterpret_cast<const std::uint64_t*>(at), __ATOMIC_RELAXED);
 }
 
 // Timer cycles since the machine started; never goes back.

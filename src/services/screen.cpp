@@ -30,10 +30,14 @@ inline void storePixel(std::uint8_t* pixels, int x, int y, int colour) {
     machine::storePixel(&pixels[y * width + x], static_cast<std::uint8_t>(colour));
 }
 
+// The presenter converts only the rows named here; every write to the framebuffer ends here.
+void changed(int firstRow, int lastRow) {
+    machine::rowsChanged(firstRow, lastRow);
+    machine::frameChanged();
+}
+
 void fillRows(int firstRow, int rowCount, int colour) {
-    std::uint8_t* pixels = machine::framebuffer();
-    for (int i = firstRow * width; i < (firstRow + rowCount) * width; ++i)
-        machine::storePixel(&pixels[i], static_cast<std::uint8_t>(colour));
+    machine::fillRows(firstRow, rowCount, static_cast<std::uint8_t>(colour));
 }
 
 // Rounds half to even, as the default floating-point mode does. Coordinates far off the
@@ -53,16 +57,17 @@ void drawCell(int row, int column, unsigned char character) {
         for (int x = 0; x < cellWidth; ++x)
             storePixel(pixels, left + x, top + y,
                        (glyph[y] & (0x80 >> x)) != 0 ? text().textColour : 0);
+    machine::rowsChanged(top, top + cellHeight - 1);
 }
 
 // Scrolls text rows 1–29 up by one; the row that comes in at the bottom is colour 0.
 void scrollTextWindow() {
     std::uint8_t* pixels = machine::framebuffer();
     const int windowPixelRows = textWindowRows * cellHeight;
-    for (int i = 0; i < (windowPixelRows - cellHeight) * width; ++i) {
-        machine::storePixel(&pixels[i], machine::loadPixel(&pixels[i + cellHeight * width]));
-    }
+    for (int i = 0; i < (windowPixelRows - cellHeight) * width; i += 8)
+        machine::storePixels8(&pixels[i], machine::loadPixels8(&pixels[i + cellHeight * width]));
     fillRows(windowPixelRows - cellHeight, cellHeight, 0);
+    machine::rowsChanged(0, windowPixelRows - 1);
 }
 
 // Rounds the exact fraction num / den (den > 0) to the nearest whole number, halves to even.
@@ -136,7 +141,7 @@ void clearScreen() {
     fillRows(0, height, 0);
     text().cursorRow = 1;
     text().cursorColumn = 1;
-    machine::frameChanged();
+    changed(0, height - 1);
 }
 
 void setTextColour(int colour) {
@@ -183,7 +188,7 @@ void plotPoint(float x, float y, int colour) {
     const std::int64_t py = toPixel(y);
     if (px < 0 || px >= width || py < 0 || py >= height) return;
     storePixel(machine::framebuffer(), static_cast<int>(px), static_cast<int>(py), colour);
-    machine::frameChanged();
+    changed(static_cast<int>(py), static_cast<int>(py));
 }
 
 void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
@@ -224,7 +229,7 @@ void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
         for (std::int64_t k = 0; k <= major; ++k, position += slope)
             store(start + k * rowStep + static_cast<std::int64_t>(position >> 32));
     }
-    machine::frameChanged();
+    changed(static_cast<int>(std::min(y1, y2)), static_cast<int>(std::max(y1, y2)));
 }
 
 TextCursor textCursor() {

@@ -194,7 +194,9 @@ def sigterm_twice(display, program, window):
     start = time.monotonic()
     program.process.send_signal(signal.SIGTERM)
     time.sleep(0.005)
-    program.process.send_signal(signal.SIGTERM)
+    # Not through Popen, which would reap a program that ended within the 5 ms already and
+    # leave no process to watch the end of.
+    os.kill(program.process.pid, signal.SIGTERM)
     return start
 
 

@@ -1,21 +1,22 @@
-// The frame as the window shows it: palette indices turned into ARGB8888 and uploaded to a
-// streaming texture, only when the frame has changed since the last upload.
+// The frame as the window shows it: the rows of palette indices written since the last upload,
+// turned into ARGB8888 straight into a streaming texture's locked pixels.
 #pragma once
 
 #include <SDL.h>
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
+#include "platform/changed_rows.h"
 #include "platform/machine.h"
 #include "platform/palette.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 struct FrameUpload {
-    std::uint64_t uploadedGeneration = ~std::uint64_t{0};
     Uint32 colours[16] = {};
-    std::vector<Uint32> converted =
-        std::vector<Uint32>(machine::screenWidth * machine::screenHeight);
 };
 
 inline void setUploadColours(FrameUpload& upload) {
@@ -24,15 +25,132 @@ inline void setUploadColours(FrameUpload& upload) {
                             Uint32(machine::palette[i].green) << 8 | machine::palette[i].blue;
 }
 
-// Converts and uploads the frame of this generation unless it is the one uploaded last;
-// returns whether it did.
-inline bool uploadFrame(FrameUpload& upload, std::uint8_t* indices, std::uint64_t generation,
-                        SDL_Texture* texture) {
-    if (generation == upload.uploadedGeneration) return false;
-    for (std::size_t i = 0; i < upload.converted.size(); ++i)
-        upload.converted[i] = upload.colours[machine::loadPixel(&indices[i]) & 15];
-    SDL_UpdateTexture(texture, nullptr, upload.converted.data(),
-                      machine::screenWidth * int(sizeof(Uint32)));
-    upload.uploadedGeneration = generation;
+namespace frame_conversion {
+
+inline void convertRowsScalar(const Uint32* colours, const std::uint8_t* indices, int rows,
+                              std::uint8_t* out, int pitch) {
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* from = indices + y * machine::screenWidth;
+        auto* to = reinterpret_cast<Uint32*>(out + y * pitch);
+        for (int x = 0; x < machine::screenWidth; x += 8) {
+            const std::uint64_t eight = machine::loadPixels8(from + x);
+            for (int i = 0; i < 8; ++i)
+                to[x + i] = colours[(eight >> (8 * i)) & 15];
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels a step: each colour channel is a 16-entry byte table, looked up with pshufb.
+__attribute__((target("ssse3"))) inline void convertRowsSsse3(const Uint32* colours,
+                                                              const std::uint8_t* indices, int rows,
+                                                              std::uint8_t* out, int pitch) {
+    alignas(16) std::uint8_t channel[3][16];
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c)
+            channel[c][i] = std::uint8_t(colours[i] >> (8 * c));
+    const __m128i blue = _mm_load_si128(reinterpret_cast<const __m128i*>(channel[0]));
+    const __m128i green = _mm_load_si128(reinterpret_cast<const __m128i*>(channel[1]));
+    const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(channel[2]));
+    const __m128i alpha = _mm_set1_epi8(char(0xFF));
+    const __m128i low4 = _mm_set1_epi8(15);
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* from = indices + y * machine::screenWidth;
+        std::uint8_t* to = out + y * pitch;
+        for (int x = 0; x < machine::screenWidth; x += 16) {
+            const __m128i index =
+                _mm_and_si128(_mm_set_epi64x(std::int64_t(machine::loadPixels8(from + x + 8)),
+                                             std::int64_t(machine::loadPixels8(from + x))),
+                              low4);
+            const __m128i b = _mm_shuffle_epi8(blue, index);
+            const __m128i g = _mm_shuffle_epi8(green, index);
+            const __m128i r = _mm_shuffle_epi8(red, index);
+            const __m128i bgLow = _mm_unpacklo_epi8(b, g), bgHigh = _mm_unpackhi_epi8(b, g);
+            const __m128i raLow = _mm_unpacklo_epi8(r, alpha), raHigh = _mm_unpackhi_epi8(r, alpha);
+            auto* pixels = reinterpret_cast<__m128i*>(to + 4 * x);
+            _mm_storeu_si128(pixels + 0, _mm_unpacklo_epi16(bgLow, raLow));
+            _mm_storeu_si128(pixels + 1, _mm_unpackhi_epi16(bgLow, raLow));
+            _mm_storeu_si128(pixels + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
+            _mm_storeu_si128(pixels + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
+        }
+    }
+}
+// The same with 32 pixels a step: each 128-bit lane converts 16, put back in order at the end.
+__attribute__((target("avx2"))) inline void convertRowsAvx2(const Uint32* colours,
+                                                            const std::uint8_t* indices, int rows,
+                                                            std::uint8_t* out, int pitch) {
+    alignas(16) std::uint8_t channel[3][16];
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c)
+            channel[c][i] = std::uint8_t(colours[i] >> (8 * c));
+    const __m256i blue =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(channel[0])));
+    const __m256i green =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(channel[1])));
+    const __m256i red =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(channel[2])));
+    const __m256i alpha = _mm256_set1_epi8(char(0xFF));
+    const __m256i low4 = _mm256_set1_epi8(15);
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* from = indices + y * machine::screenWidth;
+        std::uint8_t* to = out + y * pitch;
+        for (int x = 0; x < machine::screenWidth; x += 32) {
+            const __m256i index = _mm256_and_si256(
+                _mm256_set_epi64x(std::int64_t(machine::loadPixels8(from + x + 24)),
+                                  std::int64_t(machine::loadPixels8(from + x + 16)),
+                                  std::int64_t(machine::loadPixels8(from + x + 8)),
+                                  std::int64_t(machine::loadPixels8(from + x))),
+                low4);
+            const __m256i b = _mm256_shuffle_epi8(blue, index);
+            const __m256i g = _mm256_shuffle_epi8(green, index);
+            const __m256i r = _mm256_shuffle_epi8(red, index);
+            const __m256i bgLow = _mm256_unpacklo_epi8(b, g), bgHigh = _mm256_unpackhi_epi8(b, g);
+            const __m256i raLow = _mm256_unpacklo_epi8(r, alpha);
+            const __m256i raHigh = _mm256_unpackhi_epi8(r, alpha);
+            // Lane 0 holds pixels 0-15, lane 1 pixels 16-31.
+            const __m256i p0 = _mm256_unpacklo_epi16(bgLow, raLow);    // 0-3, 16-19
+            const __m256i p1 = _mm256_unpackhi_epi16(bgLow, raLow);    // 4-7, 20-23
+            const __m256i p2 = _mm256_unpacklo_epi16(bgHigh, raHigh);  // 8-11, 24-27
+            const __m256i p3 = _mm256_unpackhi_epi16(bgHigh, raHigh);  // 12-15, 28-31
+            auto* pixels = reinterpret_cast<__m256i*>(to + 4 * x);
+            _mm256_storeu_si256(pixels + 0, _mm256_permute2x128_si256(p0, p1, 0x20));
+            _mm256_storeu_si256(pixels + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+            _mm256_storeu_si256(pixels + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+            _mm256_storeu_si256(pixels + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+        }
+    }
+}
+#endif
+
+// Rows of palette indices into ARGB8888 rows pitch bytes apart.
+inline void convertRows(const Uint32* colours, const std::uint8_t* indices, int rows,
+                        std::uint8_t* out, int pitch) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (avx2) return convertRowsAvx2(colours, indices, rows, out, pitch);
+    if (ssse3) return convertRowsSsse3(colours, indices, rows, out, pitch);
+#endif
+    convertRowsScalar(colours, indices, rows, out, pitch);
+}
+
+}  // namespace frame_conversion
+
+// Converts the rows marked since the last upload (from the first to the last marked, in one
+// locked rectangle) into the texture; returns whether any was.
+inline bool uploadFrame(const FrameUpload& upload, const std::uint8_t* indices,
+                        ChangedRows& changed, SDL_Texture* texture) {
+    int first = 0, last = 0;
+    if (!changed.take(first, last)) return false;
+    const SDL_Rect rect{0, first, machine::screenWidth, last - first + 1};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, &rect, &pixels, &pitch) != 0) {
+        changed.mark(first, last);  // tried again at the next present
+        return false;
+    }
+    frame_conversion::convertRows(upload.colours, indices + first * machine::screenWidth, rect.h,
+                                  static_cast<std::uint8_t*>(pixels), pitch);
+    SDL_UnlockTexture(texture);
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -11,6 +13,8 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "platform/sdl/sdl_machine.h"
 
 namespace {
 
@@ -23,7 +27,15 @@ const Clock::duration bufferDuration =
     std::chrono::nanoseconds(std::int64_t(bufferSamples) * 1'000'000'000 / sampleRate);
 // A device that has not called back for this long has stopped; the timer takes over.
 constexpr auto stallLimit = std::chrono::milliseconds(200);
-constexpr auto watchInterval = std::chrono::milliseconds(20);
+// A timer thread that wakes this much after its deadline was stopped with the whole process
+// (SIGSTOP, a suspended machine), the device with it: the ticks of that time are not made up,
+// so that the tune goes on where it stopped; a lesser delay (a machine under load) is.
+constexpr auto frozenLimit = std::chrono::milliseconds(100);
+// The watchdog decides that the device stalled only after watching it for the whole stall
+// limit: a watchdog that woke this late could not watch, and starts watching again.
+constexpr auto lateWake = std::chrono::milliseconds(20);
+// At the end a sounding wave fades out over this many samples (2 ms), so that it does not click.
+constexpr int fadeSamples = sampleRate / 500;
 // The program starts without sound when the first device takes longer to open (a sound server
 // that does not answer); the device joins in when it is ready.
 constexpr auto firstOpenLimit = std::chrono::seconds(1);
@@ -53,22 +65,28 @@ Clock::time_point lastCallback;
 Clock::time_point timerBase;  // the timer counts its ticks from here
 std::uint64_t timerTicked = 0;
 SampleClock sampleClock;
+// Wakes the timer thread early: at the end. It waits for a deadline otherwise.
+std::condition_variable& clockSignal = *new std::condition_variable;
 
 // The oscillator; only the audio callback.
 double phase = 0;  // 0 to 1: the rising edge at 0, the falling edge at 1/2
 double playingHz = 0;
+int fadeLeft = fadeSamples;
+
+// Whether the last buffer ended on a sounding wave; at the end, whether its fade is rendered.
+std::atomic<bool> sounding{false};
+std::mutex fadeMutex;
+std::condition_variable& fadeSignal = *new std::condition_variable;
+bool fadeRendered = false;
 
 // Only the device thread opens and closes the device: against a sound server that stopped
 // answering, both can take for ever, and nothing else may wait for that.
 struct DeviceWork {
     std::mutex mutex;
     std::condition_variable& signal = *new std::condition_variable;
-    bool threadRunning = false;
     bool firstTried = false;
     bool noteWaiting = false;  // a note started while there was no device
     bool lost = false;         // SDL reported the open device lost
-    bool ending = false;
-    bool closed = false;
 };
 DeviceWork& work = *new DeviceWork;
 std::atomic<bool> deviceMissing{true};
@@ -96,12 +114,7 @@ double stepCorrection(double t, double dt) {
     return 0;
 }
 
-Sint16 nextSample() {
-    const double hz = toneHz.load(std::memory_order_relaxed);
-    if (hz != playingHz) {
-        if (playingHz == 0) phase = 0;  // a note from silence starts with its rising edge
-        playingHz = hz;
-    }
+double nextValue() {
     if (playingHz <= 0 || playingHz >= sampleRate / 2) return 0;
     const double dt = playingHz / sampleRate;
     double value = phase < 0.5 ? 1.0 : -1.0;
@@ -109,7 +122,30 @@ Sint16 nextSample() {
     value -= stepCorrection(phase < 0.5 ? phase + 0.5 : phase - 0.5, dt);
     phase += dt;
     if (phase >= 1) phase -= 1;
-    return Sint16(std::lrint(value * level));
+    return value * level;
+}
+
+Sint16 nextSample() {
+    const double hz = toneHz.load(std::memory_order_relaxed);
+    if (hz != playingHz) {
+        if (playingHz == 0) phase = 0;  // a note from silence starts with its rising edge
+        playingHz = hz;
+    }
+    return Sint16(std::lrint(nextValue()));
+}
+
+// The end: the wave as it was, fading to silence; no tick is done any more.
+void renderFade(Sint16* out, int samples) {
+    for (int i = 0; i < samples; ++i) {
+        out[i] = fadeLeft > 0 ? Sint16(std::lrint(nextValue() * fadeLeft / fadeSamples)) : 0;
+        if (fadeLeft > 0) --fadeLeft;
+    }
+    sounding.store(false);
+    {
+        std::lock_guard lock(fadeMutex);
+        fadeRendered = true;
+    }
+    fadeSignal.notify_all();
 }
 
 // Renders the buffer, ticking the player by the sample clock on the way: a tick falls on the
@@ -118,7 +154,7 @@ void SDLCALL audioCallback(void*, Uint8* stream, int bytes) {
     auto* out = reinterpret_cast<Sint16*>(stream);
     const int samples = bytes / int(sizeof(Sint16));
     if (stopped.load()) {
-        std::memset(stream, 0, std::size_t(bytes));
+        renderFade(out, samples);
         return;
     }
     std::uint64_t ticks = 0;
@@ -139,6 +175,7 @@ void SDLCALL audioCallback(void*, Uint8* stream, int bytes) {
             out[i] = nextSample();
         }
     }
+    sounding.store(playingHz > 0);
     if (ticks > 0) ticksDoneNow(ticks);
 }
 
@@ -155,14 +192,18 @@ Clock::time_point tickTime(Clock::time_point base, std::uint64_t ticks) {
 // does the ticks that are due every 10 ms, as the audio callback does, rather than waking for
 // each of the 583 ticks a second.
 void timerThread() {
-    constexpr std::uint64_t ticksPerWake = 6;  // 10.3 ms
+    pthread_setname_np(pthread_self(), "velmora-clock");  // apart in top and scripts/measure.py
+    constexpr std::uint64_t ticksPerWake = 6;             // 10.3 ms
     std::unique_lock lock(clockMutex);
     while (!stopped.load()) {
         if (audioIsClock) {
-            if (Clock::now() - lastCallback < stallLimit) {
-                lock.unlock();
-                std::this_thread::sleep_for(watchInterval);
-                lock.lock();
+            // Each callback moves the deadline on: one wake-up per stall limit while it plays.
+            const Clock::time_point stallAt = lastCallback + stallLimit;
+            if (Clock::now() < stallAt) {
+                clockSignal.wait_until(lock, stallAt);
+                // The device gets a whole stall limit from the end of the stop to call back.
+                const Clock::time_point now = Clock::now();
+                if (now - stallAt > lateWake) lastCallback = std::max(lastCallback, now);
                 continue;
             }
             // The device stopped calling back: go on from where its ticks reached, silently.
@@ -171,11 +212,10 @@ void timerThread() {
             timerTicked = 0;
         }
         const Clock::time_point wake = tickTime(timerBase, timerTicked + ticksPerWake);
-        lock.unlock();
-        std::this_thread::sleep_until(wake);
-        lock.lock();
+        clockSignal.wait_until(lock, wake, [&] { return stopped.load() || Clock::now() >= wake; });
         if (audioIsClock || stopped.load()) continue;  // the device called back meanwhile
         const Clock::time_point now = Clock::now();
+        if (now - wake > frozenLimit) timerBase += now - wake;
         const machine::PlayerTickHandler handler = tickHandler.load();
         std::uint64_t ticks = 0;
         while (tickTime(timerBase, timerTicked + 1) <= now) {
@@ -246,14 +286,13 @@ void closeLostDevice(SDL_AudioDeviceID device) {
 }
 
 void deviceThread() {
+    pthread_setname_np(pthread_self(), "velmora-device");
     SDL_AudioDeviceID device = openDevice();
     std::unique_lock lock(work.mutex);
     work.firstTried = true;
     work.signal.notify_all();
     for (;;) {
-        work.signal.wait(
-            lock, [&] { return work.ending || work.lost || (work.noteWaiting && device == 0); });
-        if (work.ending) break;
+        work.signal.wait(lock, [&] { return work.lost || (work.noteWaiting && device == 0); });
         const bool lost = std::exchange(work.lost, false);
         const bool noteWaiting = std::exchange(work.noteWaiting, false);
         lock.unlock();
@@ -265,11 +304,6 @@ void deviceThread() {
         if (noteWaiting && device == 0) device = openDevice();
         lock.lock();
     }
-    lock.unlock();
-    if (device != 0) SDL_CloseAudioDevice(device);
-    lock.lock();
-    work.closed = true;
-    work.signal.notify_all();
 }
 
 void askForDevice() {
@@ -292,7 +326,6 @@ void startSound(bool withDevice) {
     if (!withDevice) return;
     quietenAlsa();
     std::unique_lock lock(work.mutex);
-    work.threadRunning = true;
     std::thread(deviceThread).detach();
     work.signal.wait_for(lock, firstOpenLimit, [] { return work.firstTried; });
 }
@@ -306,14 +339,17 @@ void soundDeviceRemoved(std::uint32_t device) {
     work.signal.notify_all();
 }
 
+// A sounding wave is faded out by the next callback, within one buffer; the device is then
+// left to the end of the process rather than closed, which would wait for SDL to drain it.
 void stopSound(std::chrono::steady_clock::time_point deadline) {
-    stopped.store(true);
-    toneHz.store(0);
-    std::unique_lock lock(work.mutex);
-    if (!work.threadRunning) return;
-    work.ending = true;
-    work.signal.notify_all();
-    work.signal.wait_until(lock, deadline, [] { return work.closed; });
+    {
+        std::lock_guard lock(clockMutex);
+        stopped.store(true);
+    }
+    clockSignal.notify_all();
+    if (openDeviceId.load() == 0 || (!sounding.load() && toneHz.load() == 0)) return;
+    std::unique_lock lock(fadeMutex);
+    fadeSignal.wait_until(lock, deadline, [] { return fadeRendered; });
 }
 
 namespace machine {
@@ -331,6 +367,7 @@ std::uint64_t playerTickCount() {
     return ticksDone;
 }
 void waitForPlayerTick(std::uint64_t seenCount) {
+    logicWaits();
     std::unique_lock lock(tickMutex);
     tickSignal.wait(lock, [seenCount] { return ticksDone > seenCount; });
 }

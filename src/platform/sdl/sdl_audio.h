@@ -15,7 +15,8 @@
 void startSound(bool withDevice);
 // SDL reported this audio device lost (SDL_AUDIODEVICEREMOVED: an SDL_AudioDeviceID).
 void soundDeviceRemoved(std::uint32_t device);
-// Silences the sound at once and closes the device, waiting for that until the deadline at most.
+// Silences the sound: a sounding wave fades out within one buffer, waited for until the deadline
+// at most. The device is left to the end of the process, which spares the wait for its drain.
 void stopSound(std::chrono::steady_clock::time_point deadline);
 
 // The player's tick on the sample clock: 48000 × 2048 / 1193182 ≈ 82.39 samples per tick,

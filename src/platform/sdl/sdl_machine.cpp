@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -35,13 +36,24 @@ constexpr int height = machine::screenHeight;
 using SteadyClock = std::chrono::steady_clock;
 const SteadyClock::time_point machineStart = SteadyClock::now();
 
-std::uint8_t framePixels[width * height];
-std::atomic<std::uint64_t> frameGeneration{0};
+// Words, so that the screen service may clear eight pixels in one store.
+alignas(64) std::uint64_t frameWords[width * height / 8];
+std::uint8_t* const framePixels = reinterpret_cast<std::uint8_t*>(frameWords);
+ChangedRows changedRows;
+// Held by the presenter while it reads the frame and by a fill while it writes with memset.
+std::mutex frameMutex;
 // Set when a changed frame has woken the main thread and it has not shown it yet.
 std::atomic<bool> frameWakePending{false};
 
 Uint32 wakeEvent = 0;
 options::Options machineOptions;
+
+// The first frame is shown once the logic first waits with the screen open, so that the
+// window never shows a frame half drawn or still empty; a logic that never waits gets it after
+// firstFrameLimit.
+std::atomic<bool> displayOpened{false};
+std::atomic<bool> firstFrameComplete{false};
+constexpr auto firstFrameLimit = std::chrono::milliseconds(100);
 
 // Condition variables here are never destroyed: a thread may still wait on one when the
 // process ends, and destroying it then would block.
@@ -167,10 +179,14 @@ bool openWindow(Window& w, const std::string& title) {
     return true;
 }
 
-// Converts the palette indices only when the frame changed since it was last shown.
+// Converts the rows of palette indices that changed since the frame was last shown.
 void present(Window& w) {
-    const std::uint64_t generation = frameGeneration.load(std::memory_order_acquire);
-    if (!uploadFrame(w.upload, framePixels, generation, w.texture) && !w.needsRedraw) return;
+    bool uploaded = false;
+    {
+        std::lock_guard lock(frameMutex);
+        uploaded = uploadFrame(w.upload, framePixels, changedRows, w.texture);
+    }
+    if (!uploaded && !w.needsRedraw) return;
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
@@ -262,6 +278,15 @@ void stopLogicIfEnding() {
 
 }  // namespace
 
+void logicWaits() {
+    static std::atomic<bool> told{false};
+    if (displayOpened.load(std::memory_order_relaxed) && !told.load(std::memory_order_relaxed) &&
+        !told.exchange(true)) {
+        firstFrameComplete.store(true);
+        wakeMainThread();
+    }
+}
+
 int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     machineOptions = options;
     setLinesPerSecond(options.linesPerSecond);
@@ -331,10 +356,13 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
                 }
                 screenShown = true;
                 screenReady.notify_all();
+                nextPresent = SteadyClock::now() + firstFrameLimit;
             }
         }
         if (w.window == nullptr) continue;
         frameWaiting = frameWaiting || frameWakePending.load() || w.needsRedraw;
+        if (frameWaiting && firstFrameComplete.exchange(false))
+            nextPresent = SteadyClock::now();  // the first frame: at once
         if (frameWaiting && SteadyClock::now() >= nextPresent) {
             // Cleared before the frame is read, so a change made meanwhile wakes us again.
             frameWakePending.store(false);
@@ -353,15 +381,22 @@ void openDisplay(std::string_view title) {
     screenRequested = true;
     wakeMainThread();
     screenReady.wait(lock, [] { return screenShown; });
+    displayOpened.store(true);
 }
 
 std::uint8_t* framebuffer() {
     return framePixels;
 }
+void fillRows(int firstRow, int rowCount, std::uint8_t colour) {
+    std::lock_guard lock(frameMutex);
+    std::memset(framePixels + firstRow * width, colour, std::size_t(rowCount) * width);
+}
+void rowsChanged(int firstRow, int lastRow) {
+    changedRows.mark(firstRow, lastRow);
+}
 void frameChanged() {
     paceFrameChange();
     stopLogicIfEnding();
-    frameGeneration.fetch_add(1, std::memory_order_release);
     // One wake-up per shown frame, not one per line drawn.
     if (!frameWakePending.load(std::memory_order_relaxed) && !frameWakePending.exchange(true))
         wakeMainThread();
@@ -398,6 +433,7 @@ SteadyClock::time_point timeOfCycles(std::uint64_t cycles) {
 
 void sleepUntil(std::uint64_t cycles) {
     stopLogicIfEnding();
+    logicWaits();
     std::this_thread::sleep_until(timeOfCycles(cycles));
 }
 
@@ -416,6 +452,7 @@ bool takeKeyString(std::string& key) {
 
 void waitForKeyPress(std::uint64_t seenCount, std::uint64_t untilCycles) {
     stopLogicIfEnding();
+    logicWaits();
     std::unique_lock lock(keyMutex);
     const auto pressed = [seenCount] { return keyPresses > seenCount || breakPressed; };
     if (untilCycles == 0)

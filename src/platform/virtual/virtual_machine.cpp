@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
@@ -26,8 +27,9 @@ struct Machine {
     std::uint64_t scriptEnd = noScriptEnd;  // without one, the script ends when no press is left
     bool open = false;
     std::string title;
-    std::vector<std::uint8_t> pixels =
-        std::vector<std::uint8_t>(machine::screenWidth * machine::screenHeight, 0);
+    // Words, so that the screen service may clear eight pixels in one store.
+    std::vector<std::uint64_t> pixelWords =
+        std::vector<std::uint64_t>(machine::screenWidth * machine::screenHeight / 8, 0);
     std::uint64_t frameChanges = 0;
     std::multimap<std::uint64_t, ScheduledPress> scheduled;
     std::deque<std::string> typed;
@@ -125,10 +127,14 @@ const std::string& windowTitle() {
     return vm.title;
 }
 std::uint8_t pixel(int x, int y) {
-    return vm.pixels[std::size_t(y * machine::screenWidth + x)];
+    return pixels()[std::size_t(y * machine::screenWidth + x)];
 }
 const std::uint8_t* pixels() {
-    return vm.pixels.data();
+    return reinterpret_cast<const std::uint8_t*>(vm.pixelWords.data());
+}
+ChangedRows& changedRows() {
+    static ChangedRows& rows = *new ChangedRows;
+    return rows;
 }
 std::uint64_t frameChanges() {
     return vm.frameChanges;
@@ -154,7 +160,14 @@ void openDisplay(std::string_view title) {
     vm.title = title;
 }
 std::uint8_t* framebuffer() {
-    return vm.pixels.data();
+    return reinterpret_cast<std::uint8_t*>(vm.pixelWords.data());
+}
+void fillRows(int firstRow, int rowCount, std::uint8_t colour) {
+    std::memset(framebuffer() + firstRow * screenWidth, colour,
+                std::size_t(rowCount) * screenWidth);
+}
+void rowsChanged(int firstRow, int lastRow) {
+    virtual_machine::changedRows().mark(firstRow, lastRow);
 }
 void frameChanged() {
     ++vm.frameChanges;

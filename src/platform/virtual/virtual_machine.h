@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/changed_rows.h"
+
 namespace virtual_machine {
 
 // Thrown out of the program when it ends, so that the test goes on.
@@ -39,6 +41,8 @@ std::uint8_t pixel(int x, int y);
 const std::uint8_t* pixels();
 // How often the services reported a changed frame.
 std::uint64_t frameChanges();
+// The rows the services marked as written, as a presenter would take them.
+ChangedRows& changedRows();
 // Key strings typed but not yet taken by the program.
 std::size_t keysNotTaken();
 

@@ -1,0 +1,44 @@
+"""The sound clock through SIGSTOP and SIGCONT: the real velmora, stopped 20 times for longer
+than the sound's stall limit (200 ms) while it plays the opening tune, plays every note of it
+with the pitch and the length, to half a player tick, that an undisturbed run has. A timer that
+made up the stopped time, or ticked beside the returning device, would cut or drop notes."""
+
+import signal
+import time
+
+from harness import SAMPLE_RATE, TICK_SECONDS, wait_for
+from sound_test import frequency, screen_shows_something, sounds
+
+STOPS = 20
+STOPPED_SECONDS = 0.25
+RUNNING_SECONDS = 0.03  # between two stops: 20 of them fall within the tune's second
+HALF_TICK = TICK_SECONDS * SAMPLE_RATE / 2
+
+
+def tune_notes(display, program, sound_capture, stop):
+    started = program(sound=sound_capture)
+    assert wait_for(lambda: screen_shows_something(display), 10), f"no window: {started.describe()}"
+    if stop:
+        for _ in range(STOPS):
+            started.process.send_signal(signal.SIGSTOP)
+            time.sleep(STOPPED_SECONDS)
+            started.process.send_signal(signal.SIGCONT)
+            time.sleep(RUNNING_SECONDS)
+    time.sleep(2.0)
+    assert started.process.poll() is None, f"the program {started.describe()}"
+    started.kill()
+    samples = sound_capture.samples()
+    return [(frequency(samples, start, end), end - start) for start, end in sounds(samples)]
+
+
+def test_tune_survives_stop_and_continue(display, program, sound_capture, tmp_path):
+    import harness
+    reference = tune_notes(display, program, harness.SoundCapture(str(tmp_path / "reference.raw")), False)
+    assert len(reference) == 9, f"the undisturbed tune has {len(reference)} notes, not 9"
+    stopped = tune_notes(display, program, sound_capture, True)
+    shown = ", ".join(f"{f:.0f} Hz {n / SAMPLE_RATE * 1000:.1f} ms" for f, n in stopped)
+    assert len(stopped) == len(reference), f"{len(stopped)} notes after {STOPS} stops, not 9: {shown}"
+    for k, ((f, n), (want_f, want_n)) in enumerate(zip(stopped, reference)):
+        assert abs(f - want_f) < 2, f"note {k + 1}: {f:.1f} Hz, not {want_f:.1f} ({shown})"
+        assert abs(n - want_n) <= HALF_TICK, \
+            f"note {k + 1}: {n} samples, not {want_n} ({shown})"
