@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -39,7 +40,10 @@ namespace {
 constexpr int width = machine::screenWidth;
 constexpr int height = machine::screenHeight;
 
-alignas(4) std::uint8_t framePixels[width * height];  // the page compares it by 32-bit words
+// Words, so that the screen's 8-byte accesses and the page's 32-bit comparisons are both
+// well defined; handed out as bytes.
+std::uint64_t frameWords[width * height / 8];
+std::uint8_t* const framePixels = reinterpret_cast<std::uint8_t*>(frameWords);
 bool presentRequested = false;
 std::uint32_t canvasColours[16];  // RGBA bytes in memory order, as ImageData holds them
 
@@ -130,6 +134,12 @@ void openDisplay(std::string_view title) {
 std::uint8_t* framebuffer() {
     return framePixels;
 }
+// One thread: nothing presents while the logic fills, and the page finds the changed rows by
+// comparing the frame with the one it showed.
+void fillRows(int firstRow, int rowCount, std::uint8_t colour) {
+    std::memset(framePixels + firstRow * width, colour, std::size_t(rowCount) * width);
+}
+void rowsChanged(int, int) {}
 void frameChanged() {
     if (presentRequested) return;
     presentRequested = true;
