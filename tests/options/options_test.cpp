@@ -18,6 +18,14 @@ std::string firstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
+// The arguments as typed after the program's name, for a failure's message.
+std::string commandLine(const std::vector<std::string_view>& arguments) {
+    std::string line = "velmora";
+    for (const auto argument : arguments)
+        line.append(" ").append(argument);
+    return line;
+}
+
 options::ParsedOptions parse(std::vector<std::string_view> arguments,
                              options::ProgramBuild build = english) {
     arguments.insert(arguments.begin(), "/usr/games/velmora");
@@ -70,10 +78,7 @@ TEST(Options, ArgumentListsGiveTheirActionStatusAndFirstLine) {
         // clang-format on
     };
     for (const auto& c : cases) {
-        std::string name = "velmora";
-        for (const auto argument : c.arguments)
-            name.append(" ").append(argument);
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(commandLine(c.arguments));
         const auto parsed = parse(c.arguments);
         EXPECT_EQ(parsed.action, c.action);
         EXPECT_EQ(parsed.status, c.status);
@@ -109,10 +114,7 @@ TEST(Options, WindowOptionsAreParsedInEverySpelling) {
         // clang-format on
     };
     for (const auto& c : cases) {
-        std::string name = "velmora";
-        for (const auto argument : c.arguments)
-            name.append(" ").append(argument);
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(commandLine(c.arguments));
         const auto parsed = parse(c.arguments);
         ASSERT_EQ(parsed.action, Action::run) << parsed.text;
         EXPECT_EQ(parsed.status, 0);

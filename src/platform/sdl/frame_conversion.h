@@ -41,14 +41,19 @@ inline void convertRowsScalar(const Uint32* colours, const std::uint8_t* indices
 }
 
 #if defined(__x86_64__)
+// The blue, green and red bytes of the 16 colours, one table a channel, for byte lookups.
+inline void channelTables(const Uint32* colours, std::uint8_t (&channel)[3][16]) {
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c)
+            channel[c][i] = std::uint8_t(colours[i] >> (8 * c));
+}
+
 // Sixteen pixels a step: each colour channel is a 16-entry byte table, looked up with pshufb.
 __attribute__((target("ssse3"))) inline void convertRowsSsse3(const Uint32* colours,
                                                               const std::uint8_t* indices, int rows,
                                                               std::uint8_t* out, int pitch) {
     alignas(16) std::uint8_t channel[3][16];
-    for (int i = 0; i < 16; ++i)
-        for (int c = 0; c < 3; ++c)
-            channel[c][i] = std::uint8_t(colours[i] >> (8 * c));
+    channelTables(colours, channel);
     const __m128i blue = _mm_load_si128(reinterpret_cast<const __m128i*>(channel[0]));
     const __m128i green = _mm_load_si128(reinterpret_cast<const __m128i*>(channel[1]));
     const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(channel[2]));
@@ -80,9 +85,7 @@ __attribute__((target("avx2"))) inline void convertRowsAvx2(const Uint32* colour
                                                             const std::uint8_t* indices, int rows,
                                                             std::uint8_t* out, int pitch) {
     alignas(16) std::uint8_t channel[3][16];
-    for (int i = 0; i < 16; ++i)
-        for (int c = 0; c < 3; ++c)
-            channel[c][i] = std::uint8_t(colours[i] >> (8 * c));
+    channelTables(colours, channel);
     const __m256i blue =
         _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(channel[0])));
     const __m256i green =
