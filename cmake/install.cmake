@@ -16,15 +16,26 @@ if(VELMORA_TESTS)
   include(${CMAKE_CURRENT_LIST_DIR}/options_tests.cmake)
 endif()
 
+# The icon: rendered at build time by the program's own line drawing (tools/render_icons.cpp).
+# A build of the logic alone makes the renderer only when asked (the browser edition's icons).
+if(VELMORA_PROGRAMS)
+  find_package(PNG REQUIRED)
+  add_executable(velmora_render_icons tools/render_icons.cpp)
+else()
+  find_package(PNG)
+  if(PNG_FOUND)
+    add_executable(velmora_render_icons EXCLUDE_FROM_ALL tools/render_icons.cpp)
+  endif()
+endif()
+if(TARGET velmora_render_icons)
+  target_link_libraries(velmora_render_icons PRIVATE velmora_services velmora_virtual PNG::PNG)
+endif()
+
 # The rest belongs to the programs with their window; a build of the logic alone has none.
 if(NOT VELMORA_PROGRAMS)
   return()
 endif()
 
-# The icon: rendered at build time by the program's own line drawing (tools/render_icons.cpp).
-find_package(PNG REQUIRED)
-add_executable(velmora_render_icons tools/render_icons.cpp)
-target_link_libraries(velmora_render_icons PRIVATE velmora_services velmora_virtual PNG::PNG)
 set(VELMORA_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(icon_dir ${CMAKE_BINARY_DIR}/icons)
 set(icon_files)

@@ -3,23 +3,27 @@
 // colours its rings. Writes indexed PNGs (palette entry n is colour n) for the icon theme and
 // a C++ source with the window's icon.
 //
-//   render_icons OUTPUT_DIR
+//   render_icons OUTPUT_DIR [SIZE...]
 //
 // gives OUTPUT_DIR/NxN/velmora.png for every theme size, and OUTPUT_DIR/window_icon.h and
-// window_icon.cpp with the window's icon.
+// window_icon.cpp with the window's icon; with sizes, only the PNGs of those sizes (the
+// browser edition's, 192 and 512).
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 // The program's code this tool uses: the palette and drawLine, which draws into the
 // machine's framebuffer; the test machine provides that framebuffer.
+#include "platform/machine.h"
 #include "platform/palette.h"
 #include "platform/virtual/virtual_machine.h"
 #include "services/screen.h"
@@ -65,6 +69,19 @@ Image renderChase(int size) {
     for (int row = 0; row < size; ++row)
         for (int column = 0; column < size; ++column)
             image[row * size + column] = console::pixelAt(column, row);
+    return image;
+}
+
+// A size taller than the screen is drawn at half and every pixel doubled.
+Image renderIcon(int size) {
+    if (size <= machine::screenHeight) return renderChase(size);
+    const int half = (size + 1) / 2;
+    const Image small = renderIcon(half);
+    Image image(static_cast<std::size_t>(size) * size);
+    for (int row = 0; row < size; ++row)
+        for (int column = 0; column < size; ++column)
+            image[static_cast<std::size_t>(row) * size + column] =
+                small[static_cast<std::size_t>(row / 2) * half + column / 2];
     return image;
 }
 
@@ -122,21 +139,27 @@ bool writeWindowIcon(const std::filesystem::path& folder, const Image& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    std::vector<int> sizes(std::begin(themeSizes), std::end(themeSizes));
+    if (argc > 2) sizes.assign(argc - 2, 0);
+    for (int i = 2; i < argc; ++i)
+        sizes[i - 2] = std::atoi(argv[i]);
+    const bool sizesValid =
+        std::all_of(sizes.begin(), sizes.end(), [](int size) { return size >= 1 && size <= 4096; });
+    if (argc < 2 || !sizesValid) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [SIZE...]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path output = argv[1];
-    for (const int size : themeSizes) {
+    for (const int size : sizes) {
         const std::filesystem::path folder =
             output / (std::to_string(size) + "x" + std::to_string(size));
         std::filesystem::create_directories(folder);
-        if (!writePng(folder / "velmora.png", renderChase(size), size)) {
+        if (!writePng(folder / "velmora.png", renderIcon(size), size)) {
             std::fprintf(stderr, "render_icons: cannot write %s\n", folder.c_str());
             return 1;
         }
     }
-    if (!writeWindowIcon(output, renderChase(windowIconSize))) {
+    if (argc == 2 && !writeWindowIcon(output, renderChase(windowIconSize))) {
         std::fprintf(stderr, "render_icons: cannot write the window icon\n");
         return 1;
     }

@@ -26,10 +26,12 @@ export const palette = (() => {
 })();
 
 const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-               '.wasm': 'application/wasm', '.png': 'image/png'};
+               '.wasm': 'application/wasm', '.png': 'image/png',
+               '.webmanifest': 'application/manifest+json'};
 
-// A plain static server, as any host would be: no special headers.
-export function serve() {
+// A plain static server, as any host would be: no special headers. `change`, if given, may
+// serve a file's text changed, as a new build of it: change(path from the site, text).
+export function serve(change = null) {
   return new Promise((resolve) => {
     const server = http.createServer((request, response) => {
       let file = path.join(site, decodeURIComponent(new URL(request.url, 'http://x').pathname));
@@ -40,7 +42,10 @@ export function serve() {
         return;
       }
       response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-      fs.createReadStream(file).pipe(response);
+      const name = path.relative(site, file);
+      const changed = change && /\.(html|js)$/.test(file) ? change(name, fs.readFileSync(file, 'utf8')) : null;
+      if (changed !== null) response.end(changed);
+      else fs.createReadStream(file).pipe(response);
     });
     server.listen(0, '127.0.0.1', () => resolve(server));
   });
@@ -117,10 +122,14 @@ function instrument(keepFrames) {
   AudioScheduledSourceNode.prototype.stop = log('stop')(AudioScheduledSourceNode.prototype.stop);
 }
 
+// A phone's viewport, held upright or on its side: a touch screen and no keyboard.
+export const portrait = {width: 390, height: 844, isMobile: true, hasTouch: true};
+export const landscape = {width: 844, height: 390, isMobile: true, hasTouch: true};
+
 // Without keepFrames the frames are only counted, so that the test costs the page nothing.
-export async function openProgram(browser, base, program, {keepFrames = true} = {}) {
+export async function openProgram(browser, base, program, {keepFrames = true, viewport = {width, height}} = {}) {
   const page = await browser.newPage();
-  await page.setViewport({width, height});
+  await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.on('console', (message) => {
@@ -135,8 +144,8 @@ export async function openProgram(browser, base, program, {keepFrames = true} = 
 }
 
 // Opens the program's page, runs the test on it and closes it, whatever the outcome.
-export async function withProgram(browser, base, program, test) {
-  const page = await openProgram(browser, base, program);
+export async function withProgram(browser, base, program, test, options = {}) {
+  const page = await openProgram(browser, base, program, options);
   try {
     return await test(page);
   } finally {
@@ -149,7 +158,39 @@ export async function startProgram(page) {
   await page.waitForFunction(() => velmoraTest.frames.length > 0);
 }
 
+// A tap on the page's own start card or screen, as a finger gives it.
+export async function startProgramByTap(page) {
+  const box = await boxOf(page, '#screen');
+  await page.touchscreen.tap(box.left + box.width / 2, box.top + box.height / 2);
+  await page.waitForFunction(() => velmoraTest.frames.length > 0);
+}
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// An element's box on the page, in CSS pixels.
+export async function boxOf(page, selector) {
+  return page.evaluate((selector) => {
+    const r = document.querySelector(selector).getBoundingClientRect();
+    return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height};
+  }, selector);
+}
+
+// A tap on the key of the strip that gives the keydown of this key (its `key`), held for
+// holdMs if given.
+export async function tapKey(page, key, holdMs = 0) {
+  const box = await page.evaluate((key) => {
+    const button = [...document.querySelectorAll('#strip button')].find((b) => b.dataset.key === key);
+    const r = button.getBoundingClientRect();
+    return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+  }, key);
+  if (holdMs === 0) {
+    await page.touchscreen.tap(box.x, box.y);
+    return;
+  }
+  await page.touchscreen.touchStart(box.x, box.y);
+  await sleep(holdMs);
+  await page.touchscreen.touchEnd();
+}
 
 // The frames presented since index `from`, as palette indices (a colour outside the palette
 // is 255) with the time of day each was shown at.

@@ -1,5 +1,6 @@
 // The browser edition in headless Chromium against the native program on the virtual machine:
-// the intro, the images, the keys, the sound and the CPU of a waiting page.
+// the intro, the images, the keys, the sound, the CPU of a waiting page, the key strip of a
+// touch screen, and the page opened again without a network.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import {after, before, describe, it} from 'node:test';
@@ -50,24 +51,44 @@ async function settledFrame(page, quietMs = 600) {
   return count;
 }
 
+// The keyboard's keys, or the strip's keys tapped.
+const keyboard = (page) => (key) => page.keyboard.press(key);
+const strip = (page) => (key) => h.tapKey(page, key);
+
 // "x" leaves the intro; "w", once the first image is shown, ends its wait of a second and
 // switches the wait on, so that the second image stays. Returns the frames from the intro's last.
-async function leaveIntroAndWait(page) {
+async function leaveIntroAndWait(page, press = keyboard(page), [leave, wait] = ['x', 'w']) {
   const before = await h.frameCount(page);
-  await page.keyboard.press('x');
+  await press(leave);
   await page.waitForFunction((n) => velmoraTest.frames.length > n, {timeout: 5000}, before);
   await h.sleep(200);
-  await page.keyboard.press('w');
+  await press(wait);
   await settledFrame(page, 1500);
   return h.framesSince(page, before - 1);
 }
 
-async function pressAndSettle(page, key) {
+async function pressAndSettle(page, key, press = keyboard(page)) {
   const before = await h.frameCount(page);
-  await page.keyboard.press(key);
+  await press(key);
   const count = await settledFrame(page);
   const frames = await h.framesSince(page, before - 1);
   return {frames, count};
+}
+
+// Each frame of the intro against the native screens within 0.1 s of its moment after the
+// first frame; returns the different screens seen.
+function matchIntro(program, frames) {
+  const seen = new Set();
+  for (const frame of frames) {
+    const moment = frame.at - frames[0].at;
+    const times = [];
+    for (let t = Math.max(0, moment - 0.1); t <= moment + 0.1; t += 0.01) times.push(t.toFixed(3));
+    const screens = h.nativeScreens(program, 'intro', times);
+    assert.ok(screens.some((s) => h.difference(s, frame.pixels) === null),
+              `${program}: the frame at ${moment.toFixed(3)} s is no native intro screen near then`);
+    seen.add(frame.pixels.toString('base64'));
+  }
+  return seen;
 }
 
 describe('the intro', () => {
@@ -78,17 +99,7 @@ describe('the intro', () => {
       await h.sleep(2300);
       const frames = await h.framesSince(page);
       assert.ok(frames.length >= 3, `only ${frames.length} frames in 2.3 s`);
-      // Each frame against the native screens within 0.1 s of its moment after the first frame.
-      const seen = new Set();
-      for (const frame of frames) {
-        const moment = frame.at - frames[0].at;
-        const times = [];
-        for (let t = Math.max(0, moment - 0.1); t <= moment + 0.1; t += 0.01) times.push(t.toFixed(3));
-        const screens = h.nativeScreens(program, 'intro', times);
-        assert.ok(screens.some((s) => h.difference(s, frame.pixels) === null),
-                  `${program}: the frame at ${moment.toFixed(3)} s is no native intro screen near then`);
-        seen.add(frame.pixels.toString('base64'));
-      }
+      const seen = matchIntro(program, frames);
       // The prompt blinks: at least the two colours of the prompt.
       assert.ok(seen.size >= 2, 'the intro never changed');
       const canvases = await page.evaluate(() => document.querySelectorAll('canvas').length);
@@ -216,22 +227,30 @@ describe('the keys', () => {
   });
 });
 
+// Where the canvas is, how it is drawn, and whether the strip shows.
+const screenLayout = (page) => page.evaluate(() => {
+  const canvas = document.querySelector('canvas');
+  const r = canvas.getBoundingClientRect();
+  return {left: r.left, top: r.top, width: r.width, height: r.height, backing: [canvas.width, canvas.height],
+          rendering: getComputedStyle(canvas).imageRendering,
+          strip: getComputedStyle(document.getElementById('strip')).display !== 'none'};
+});
+
 describe('the screen', () => {
-  it('is scaled by the largest whole number that fits, sharp and centred', async () => {
+  it('without touch: no strip; the largest whole scale that fits, sharp and centred, or smoothly smaller', async () => {
     await h.withProgram(browser, base, 'velmora', async (page) => {
-      const sizes = [[640, 480, 1], [1000, 700, 1], [1400, 1000, 2], [1920, 1080, 2], [2000, 1500, 3]];
+      const sizes = [[640, 480, 1], [1000, 700, 1], [1280, 1024, 2], [1400, 1000, 2], [1920, 1080, 2],
+                     [2000, 1500, 3], [600, 400, 400 / 480]];
       for (const [width, height, scale] of sizes) {
         await page.setViewport({width, height});
         await h.sleep(200);  // the resize event
-        const box = await page.evaluate(() => {
-          const canvas = document.querySelector('canvas');
-          const r = canvas.getBoundingClientRect();
-          return {left: r.left, top: r.top, width: r.width, height: r.height, backing: [canvas.width, canvas.height],
-                  rendering: getComputedStyle(canvas).imageRendering};
-        });
-        assert.deepEqual(box, {left: (width - 640 * scale) / 2, top: (height - 480 * scale) / 2,
-                               width: 640 * scale, height: 480 * scale, backing: [640, 480],
-                               rendering: 'pixelated'}, `${width} × ${height}`);
+        const layout = await screenLayout(page);
+        // Layout rounds to 1/64 of a pixel.
+        for (const [what, expected] of [['left', (width - 640 * scale) / 2], ['top', (height - 480 * scale) / 2],
+                                        ['width', 640 * scale], ['height', 480 * scale]])
+          assert.ok(Math.abs(layout[what] - expected) < 1 / 32, `${width} × ${height}: ${what} ${layout[what]}, not ${expected}`);
+        assert.deepEqual([layout.backing, layout.rendering, layout.strip],
+                         [[640, 480], scale >= 1 ? 'pixelated' : 'auto', false], `${width} × ${height}`);
       }
     });
   });
@@ -259,6 +278,183 @@ describe('the screen', () => {
       const after = await h.frameCount(page);
       assert.ok(after - before <= 1, `${after - before} new frames after Alt+Enter`);
     });
+  });
+});
+
+describe('a touch screen', () => {
+  // The strip's keys and their labels; the ones that are words are the edition's.
+  const symbols = ['F1', 'F2', 'F3', 'F4', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '-'];
+  const wordKeys = ['Escape', 'Enter', ' ', 'Backspace'];
+  // The same keys in both: "1" leaves the intro and switches the wait on; F2; new parameters,
+  // three points; then ENTER alone at two of the prompts. One key is held for 1.5 s: it gives
+  // one key string, as a tap does.
+  const layouts = [
+    {program: 'velmora', viewport: h.portrait, placed: 'below', held: 'F2',
+     words: ['Esc', 'Enter', 'Space', 'Backspace'], start: 'Tap to start'},
+    {program: 'velmora-nl', viewport: h.landscape, placed: 'beside', held: '3',
+     words: ['Esc', 'Enter', 'Spatie', 'Wissen'], start: 'Tik om te beginnen'},
+  ];
+  for (const {program, viewport, placed, held, words, start} of layouts) {
+    const {width, height} = viewport;
+    it(`${program} at ${width} × ${height}: the strip ${placed} the screen scaled down smoothly; ` +
+       `taps give the real keys' images and answers, a held ${held} one key`, async () => {
+      await h.withProgram(browser, base, program, async (page) => {
+        const layout = await screenLayout(page);
+        // Upright the screen takes the width, on its side the height.
+        const scale = placed === 'below' ? width / 640 : height / 480;
+        assert.ok(Math.abs(layout.width - 640 * scale) < 1 / 32 && Math.abs(layout.height - 480 * scale) < 1 / 32,
+                  `the canvas is ${layout.width} × ${layout.height}`);
+        assert.deepEqual([layout.rendering, layout.strip], ['auto', true]);
+        const keys = await page.evaluate(() => [...document.querySelectorAll('#strip button')].map((b) => {
+          const r = b.getBoundingClientRect();
+          return {key: b.dataset.key, label: b.textContent, left: r.left, top: r.top, right: r.right, bottom: r.bottom};
+        }));
+        assert.deepEqual(keys.map((k) => k.key).sort(), [...symbols, ...wordKeys].sort());
+        const canvas = {left: layout.left, top: layout.top, right: layout.left + layout.width, bottom: layout.top + layout.height};
+        for (const k of keys) {
+          const where = `the key ${JSON.stringify(k.key)} at ${JSON.stringify(k)}`;
+          assert.equal(k.label, wordKeys.includes(k.key) ? words[wordKeys.indexOf(k.key)] : k.key);
+          assert.ok(k.right - k.left >= 44 && k.bottom - k.top >= 44, `${where}: smaller than 44 × 44`);
+          assert.ok(k.left >= 0 && k.top >= 0 && k.right <= width && k.bottom <= height, `${where}: off the page`);
+          const overlaps = k.left < canvas.right && k.right > canvas.left && k.top < canvas.bottom && k.bottom > canvas.top;
+          assert.ok(!overlaps, `${where}: over the screen at ${JSON.stringify(canvas)}`);
+          assert.ok(placed === 'below' ? k.top >= canvas.bottom : k.left >= canvas.right, `${where}: not ${placed} the screen`);
+        }
+        assert.equal(await page.evaluate(() => document.getElementById('card-text').textContent), start);
+
+        await h.startProgramByTap(page);
+        await h.sleep(1500);
+        const tap = (key) => h.tapKey(page, key, key === held ? 1500 : 0);
+        const frames = await leaveIntroAndWait(page, tap, ['1', '1']);
+        assert.equal(frames.length, 3);
+        const [intro, first, second] = frames;
+        let steps = matchImage(program, '', first.pixels, intro.at, first.at, 'the first default image');
+        steps = matchImage(program, `${steps} key:1`, second.pixels, first.at, second.at, 'the image after "1"');
+
+        // One tap (or one hold) of F2 ends the wait once: one new image, the chase paths.
+        const f2 = await pressAndSettle(page, 'F2', tap);
+        assert.equal(f2.frames.length, 2, `${f2.frames.length - 1} images after one F2`);
+        steps = matchImage(program, `${steps} key:F2`, f2.frames[1].pixels, f2.frames[0].at, f2.frames[1].at,
+                           'the chase paths after F2');
+
+        const answer = async (answers, what) => {
+          const before = await h.frameCount(page);
+          await tap('Enter');
+          for (const text of answers) {
+            await h.sleep(300);
+            for (const key of text) await tap(key);
+            await tap('Enter');
+          }
+          await settledFrame(page);
+          const [previous, image] = (await h.framesSince(page, before - 1)).slice(-2);
+          const typed = answers.map((a) => [...a, 'ENTER'].map((k) => `type:${k}`).join(' ')).join(' ');
+          steps = matchImage(program, `${steps} ${typed} key:ENTER`, image.pixels, previous.at, image.at, what);
+        };
+        await answer(['3', '1000', '0.9'], 'the three-point image');
+        await answer(['', '200', ''], 'the image of ENTER alone at the first and last prompts');
+        assert.deepEqual(page.errors, []);
+      }, {viewport});
+    });
+  }
+
+  it('a tap on the screen asks for full screen; a hardware key hides the strip, a touch shows it again', async () => {
+    await h.withProgram(browser, base, 'velmora', async (page) => {
+      await h.startProgramByTap(page);
+      await page.evaluate(() => {
+        window.fullScreenRequests = 0;
+        Element.prototype.requestFullscreen = function () {
+          ++window.fullScreenRequests;
+          return Promise.resolve();
+        };
+      });
+      const box = await h.boxOf(page, '#screen');
+      await page.touchscreen.tap(box.left + box.width / 2, box.top + box.height / 2);
+      await h.sleep(200);
+      assert.equal(await page.evaluate(() => window.fullScreenRequests), 1);
+      await page.keyboard.press('x');
+      await h.sleep(200);
+      assert.equal((await screenLayout(page)).strip, false, 'the strip stayed after a hardware key');
+      await page.touchscreen.tap(box.left + box.width / 2, box.top + box.height / 2);
+      await h.sleep(200);
+      assert.equal((await screenLayout(page)).strip, true, 'the strip stayed away after a touch');
+    }, {viewport: h.portrait});
+  });
+});
+
+describe('installed and offline', () => {
+  const waitForWorker = (page) => page.waitForFunction(() => navigator.serviceWorker.controller !== null,
+                                                       {timeout: 10000});
+
+  it('each program is an app of its own, whose manifest and worker pass Chromium\'s installability check', async () => {
+    const names = {'velmora': 'Velmora', 'velmora-nl': 'Velmora (Nederlands)',
+                   'velmora-lenient': 'Velmora (lenient)', 'velmora-lenient-nl': 'Velmora (Nederlands, soepel)'};
+    for (const [program, name] of Object.entries(names)) {
+      await h.withProgram(browser, base, program, async (page) => {
+        await waitForWorker(page);
+        const session = await page.createCDPSession();
+        const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+        assert.deepEqual(installabilityErrors, [], program);
+        const manifest = await session.send('Page.getAppManifest');
+        assert.deepEqual(manifest.errors, [], program);
+        const data = JSON.parse(manifest.data);
+        assert.deepEqual([new URL(manifest.url).pathname, data.name, data.start_url, data.scope, data.display],
+                         [`/${program}/manifest.webmanifest`, name, './', './', 'standalone']);
+      });
+    }
+  });
+
+  it('a page opened once opens again with the network off, and its program runs', async () => {
+    // A server of its own, closed after the first visit: nothing can come from it any more.
+    const server = await h.serve();
+    const page = await h.openProgram(browser, `http://127.0.0.1:${server.address().port}`, 'velmora');
+    try {
+      await waitForWorker(page);
+      server.close();
+      server.closeAllConnections();
+      const session = await page.createCDPSession();
+      await session.send('Network.enable');
+      await session.send('Network.emulateNetworkConditions',
+                         {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+      await page.reload();
+      await page.waitForFunction(() => !document.getElementById('card').hidden &&
+                                 window.velmoraFigures.loadToCardMs !== undefined, {timeout: 5000});
+      await h.startProgram(page);
+      await h.sleep(1200);
+      const frames = await h.framesSince(page);
+      assert.ok(frames.length >= 2, `only ${frames.length} frames in 1.2 s`);
+      matchIntro('velmora', frames);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
+      server.close();
+    }
+  });
+
+  it('a new build replaces the kept files on the next visit with a network', async () => {
+    // The new build: another worker (its cache's name) and another page (its start card's text).
+    let newBuild = false;
+    const server = await h.serve((name, text) => {
+      if (!newBuild) return null;
+      if (name === 'velmora/service-worker.js') return text.replace(/(var cacheName = prefix \+ '[0-9a-f]+)'/, "$1-new'");
+      if (name === 'velmora/index.html') return text.replace('data-start="Press a key or click to start"', 'data-start="New build"');
+      return null;
+    });
+    const page = await h.openProgram(browser, `http://127.0.0.1:${server.address().port}`, 'velmora');
+    try {
+      await waitForWorker(page);
+      const [kept] = await page.evaluate(() => caches.keys());
+      newBuild = true;
+      await page.reload();
+      // The page comes from the kept files, finds the new worker, which takes over, and reloads.
+      await page.waitForFunction(() => document.getElementById('card-text').textContent === 'New build',
+                                 {timeout: 10000});
+      assert.deepEqual(await page.evaluate(() => caches.keys()), [`${kept}-new`]);
+      await h.startProgram(page);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
+      server.close();
+    }
   });
 });
 
