@@ -158,9 +158,9 @@ export async function startProgram(page) {
   await page.waitForFunction(() => velmoraTest.frames.length > 0);
 }
 
-// A tap on the page's own start card or screen, as a finger gives it.
-export async function startProgramByTap(page) {
-  const box = await boxOf(page, '#screen');
+// A tap where the screen or the strip (`selector`) is, on the start card over them.
+export async function startProgramByTap(page, selector = '#screen') {
+  const box = await boxOf(page, selector);
   await page.touchscreen.tap(box.left + box.width / 2, box.top + box.height / 2);
   await page.waitForFunction(() => velmoraTest.frames.length > 0);
 }

@@ -287,14 +287,14 @@ describe('a touch screen', () => {
   const wordKeys = ['Escape', 'Enter', ' ', 'Backspace'];
   // The same keys in both: "1" leaves the intro and switches the wait on; F2; new parameters,
   // three points; then ENTER alone at two of the prompts. One key is held for 1.5 s: it gives
-  // one key string, as a tap does.
+  // one key string, as a tap does. The first tap, on the screen or on the strip, starts.
   const layouts = [
-    {program: 'velmora', viewport: h.portrait, placed: 'below', held: 'F2',
+    {program: 'velmora', viewport: h.portrait, placed: 'below', held: 'F2', startOn: '#screen',
      words: ['Esc', 'Enter', 'Space', 'Backspace'], start: 'Tap to start'},
-    {program: 'velmora-nl', viewport: h.landscape, placed: 'beside', held: '3',
+    {program: 'velmora-nl', viewport: h.landscape, placed: 'beside', held: '3', startOn: '#strip',
      words: ['Esc', 'Enter', 'Spatie', 'Wissen'], start: 'Tik om te beginnen'},
   ];
-  for (const {program, viewport, placed, held, words, start} of layouts) {
+  for (const {program, viewport, placed, held, startOn, words, start} of layouts) {
     const {width, height} = viewport;
     it(`${program} at ${width} × ${height}: the strip ${placed} the screen scaled down smoothly; ` +
        `taps give the real keys' images and answers, a held ${held} one key`, async () => {
@@ -322,7 +322,7 @@ describe('a touch screen', () => {
         }
         assert.equal(await page.evaluate(() => document.getElementById('card-text').textContent), start);
 
-        await h.startProgramByTap(page);
+        await h.startProgramByTap(page, startOn);
         await h.sleep(1500);
         const tap = (key) => h.tapKey(page, key, key === held ? 1500 : 0);
         const frames = await leaveIntroAndWait(page, tap, ['1', '1']);
