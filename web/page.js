@@ -132,7 +132,7 @@
   showStrip(matchMedia('(pointer: coarse)').matches);
   fitScreen();
   addEventListener('keydown', function (event) {
-    // Keys a keyboard has: a volume rocker or a remote's keys leave the strip.
+    // Only the keys a keyboard has hide the strip; a volume rocker's or a remote's do not.
     if (event.isTrusted && (event.key.length === 1 || /^(Escape|Enter|Backspace|Tab|F\d)/.test(event.key)))
       showStrip(false);
     // The key that starts the program is not one for the program.
