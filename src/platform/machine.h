@@ -68,8 +68,13 @@ void waitForKeyPress(std::uint64_t seenCount, std::uint64_t untilCycles);
 bool breakRequested();
 
 // The tone player's tick: called every cyclesPerPlayerTick by the sound clock, on its own thread.
-using PlayerTickHandler = void (*)();
+// It returns whether the player still has something to play. Once it has not, the machine may
+// rest (no calls, no wake-ups, the sound device quiet) until playerHasWork(); the ticks of that
+// time still count.
+using PlayerTickHandler = bool (*)();
 void setPlayerTickHandler(PlayerTickHandler handler);
+// The player has something to play again: called by the logic after queueing it.
+void playerHasWork();
 // Sets the square-wave tone; 0 makes it silent. Called from the tick handler.
 void setTone(double frequencyHz);
 // Player ticks done so far; waitForPlayerTick blocks until there are more than seenCount, so

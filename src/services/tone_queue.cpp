@@ -57,11 +57,12 @@ void advancePlayer() {
 
 }  // namespace
 
-void playerTick() {
+bool playerTick() {
     std::lock_guard lock(queueMutex);
     advancePlayer();
     PlayerState& p = player();
     if (p.awaitedReturn != nullptr && p.awaitedReturn(viewLocked())) p.returnReached = true;
+    return p.running;
 }
 
 std::vector<Note> readNotesOrFail(std::string_view notes) {
@@ -76,13 +77,17 @@ std::vector<Note> readNotesOrFail(std::string_view notes) {
 
 void playParts(const std::vector<TonePart>& parts, ReturnPoint returnPoint) {
     PlayerState& p = player();
+    bool running = false;
     {
         std::lock_guard lock(queueMutex);
         p.queue.insert(p.queue.end(), parts.begin(), parts.end());
         if (!p.queue.empty()) p.running = true;
+        running = p.running;
         p.awaitedReturn = returnPoint;
         p.returnReached = returnPoint(viewLocked());
     }
+    // After the lock: the machine ticks the player under a lock of its own.
+    if (running) machine::playerHasWork();
     for (;;) {
         const std::uint64_t ticksSeen = machine::playerTickCount();
         {

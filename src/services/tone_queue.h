@@ -46,8 +46,8 @@ struct PlayerState {
     NoteSettings settings;
 };
 
-// The tick the machine calls on the sound clock's thread.
-void playerTick();
+// The tick the machine calls on the sound clock's thread; false once the player has run empty.
+bool playerTick();
 
 // Reads the string from the current settings, or stops the program with a message that names
 // the string (an element outside the notation is a programming error).

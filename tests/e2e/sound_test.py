@@ -4,6 +4,7 @@ beep once the wait is on: a square wave of 1175 Hz for 31 player ticks (53.2 ms)
 profile, 1188.4 Hz for 32 ticks (54.9 ms) in the lenient one. Without a sound device the
 program goes on silently and says nothing."""
 
+import os
 import time
 
 import pytest
@@ -79,3 +80,49 @@ def test_without_a_sound_device_silent_with_the_same_waits(display, program):
     assert status == 0, f"exit status {status}"
     errors = lenient.stderr()
     assert errors == "", f"the program said {errors!r}"
+
+
+def sound_thread_wakeups(pid, seconds):
+    """Wake-ups a second of the threads that make the sound (ours and SDL's audio thread)."""
+    def switches():
+        total = {}
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/comm") as f:
+                    name = f.read().strip()
+                with open(f"/proc/{pid}/task/{task}/status") as f:
+                    count = sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+            except FileNotFoundError:
+                continue  # a thread that ended meanwhile
+            if name.startswith(("SDLAudio", "velmora-clock", "velmora-device")):
+                total[task] = (name, count)
+        return total
+    before = switches()
+    time.sleep(seconds)
+    after = switches()
+    return {name: (count - before.get(task, (name, 0))[1]) / seconds
+            for task, (name, count) in after.items()}
+
+
+@pytest.mark.parametrize("sound", ["device", "none"])
+def test_sound_sleeps_while_nothing_sounds(display, program, sound_capture, sound):
+    """After the intro's tune nothing sounds: the sound's threads sleep (the device's thread
+    was woken every buffer, 100 times a second, and the clock's every 10 ms without a device),
+    and the next beep still comes whole."""
+    started = program("velmora-lenient", sound=sound_capture if sound == "device" else None,
+                      env=None if sound == "device" else {"SDL_AUDIODRIVER": "no-such-driver"})
+    assert wait_for(lambda: screen_shows_something(display), 10), "no window"
+    time.sleep(2.5)  # the tune is over
+    wakeups = sound_thread_wakeups(started.pid, 3)
+    assert wakeups and sum(wakeups.values()) <= 1.5, f"the sound's threads woke {wakeups} times a second"
+    press_letters(display, 3, 1.2)
+    display.key("Escape")
+    status, _ = started.wait(5)
+    assert status == 0, f"exit status {status}"
+    if sound == "device":
+        samples = sound_capture.samples()
+        beeps = [(s, e) for s, e in sounds(samples) if abs(frequency(samples, s, e) - 1188.4) <= 12]
+        assert len(beeps) >= 2, f"{len(beeps)} beeps found"
+        for start, end in beeps:
+            assert abs((end - start) / SAMPLE_RATE - 32 * TICK_SECONDS) <= TICK_SECONDS / 2, \
+                f"a beep lasts {(end - start) * 1000 / SAMPLE_RATE:.2f} ms, not 32 ticks"

@@ -34,6 +34,9 @@ constexpr auto frozenLimit = std::chrono::milliseconds(100);
 // The watchdog decides that the device stalled only after watching it for the whole stall
 // limit: a watchdog that woke this late could not watch, and starts watching again.
 constexpr auto lateWake = std::chrono::milliseconds(20);
+// A resting player holds the device only after this much silence: what was rendered reaches
+// the device (and a capture file) whole, and notes close together keep it running.
+constexpr auto holdAfter = std::chrono::milliseconds(100);
 // At the end a sounding wave fades out over this many samples (2 ms), so that it does not click.
 constexpr int fadeSamples = sampleRate / 500;
 // The program starts without sound when the first device takes longer to open (a sound server
@@ -65,6 +68,11 @@ Clock::time_point lastCallback;
 Clock::time_point timerBase;  // the timer counts its ticks from here
 std::uint64_t timerTicked = 0;
 SampleClock sampleClock;
+// While the player has nothing to play, nothing ticks it: the timer waits without a deadline
+// and the device is held (see the device thread), so that the process sleeps. The ticks of
+// that time are counted when the player gets work again.
+bool playerResting = false;
+Clock::time_point restingSince;
 // Wakes the timer thread early: at the end. It waits for a deadline otherwise.
 std::condition_variable& clockSignal = *new std::condition_variable;
 
@@ -87,10 +95,36 @@ struct DeviceWork {
     bool firstTried = false;
     bool noteWaiting = false;  // a note started while there was no device
     bool lost = false;         // SDL reported the open device lost
+    // Holding the device's lock keeps SDL's audio thread asleep: pausing the device would not,
+    // since SDL goes on waking it every buffer to play silence. It resumes within a buffer.
+    bool holdDevice = false;
 };
 DeviceWork& work = *new DeviceWork;
 std::atomic<bool> deviceMissing{true};
 std::atomic<SDL_AudioDeviceID> openDeviceId{0};
+
+// Whole player ticks in a stretch of time, in integers: seconds and the rest apart.
+std::uint64_t ticksIn(Clock::duration span) {
+    const auto nanoseconds = std::uint64_t(std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(span).count()));
+    const std::uint64_t cycles = nanoseconds / 1'000'000'000 * machine::timerHz +
+                                 nanoseconds % 1'000'000'000 * machine::timerHz / 1'000'000'000;
+    return cycles / machine::cyclesPerPlayerTick;
+}
+
+void holdDevice(bool hold) {
+    {
+        std::lock_guard lock(work.mutex);
+        work.holdDevice = hold;
+    }
+    work.signal.notify_all();
+}
+
+// The player ran empty at its last tick; called under clockMutex.
+void startResting() {
+    playerResting = true;
+    restingSince = Clock::now();
+}
 
 void ticksDoneNow(std::uint64_t count) {
     {
@@ -160,20 +194,23 @@ void SDLCALL audioCallback(void*, Uint8* stream, int bytes) {
     std::uint64_t ticks = 0;
     {
         std::lock_guard lock(clockMutex);
-        if (!deviceMayTick) {
+        if (!deviceMayTick || playerResting) {
             std::memset(stream, 0, std::size_t(bytes));
+            if (playerResting && Clock::now() - restingSince >= holdAfter) holdDevice(true);
             return;
         }
         audioIsClock = true;  // also when the device comes back after a stall
         lastCallback = Clock::now();
         const machine::PlayerTickHandler handler = tickHandler.load();
+        bool busy = true;
         for (int i = 0; i < samples; ++i) {
             if (sampleClock.advance()) {
-                if (handler != nullptr) handler();
+                busy = handler != nullptr && handler();
                 ++ticks;
             }
             out[i] = nextSample();
         }
+        if (!busy) startResting();
     }
     sounding.store(playingHz > 0);
     if (ticks > 0) ticksDoneNow(ticks);
@@ -196,6 +233,10 @@ void timerThread() {
     constexpr std::uint64_t ticksPerWake = 6;             // 10.3 ms
     std::unique_lock lock(clockMutex);
     while (!stopped.load()) {
+        if (playerResting) {
+            clockSignal.wait(lock, [] { return stopped.load() || !playerResting; });
+            continue;
+        }
         if (audioIsClock) {
             // Each callback moves the deadline on: one wake-up per stall limit while it plays.
             const Clock::time_point stallAt = lastCallback + stallLimit;
@@ -213,16 +254,19 @@ void timerThread() {
         }
         const Clock::time_point wake = tickTime(timerBase, timerTicked + ticksPerWake);
         clockSignal.wait_until(lock, wake, [&] { return stopped.load() || Clock::now() >= wake; });
-        if (audioIsClock || stopped.load()) continue;  // the device called back meanwhile
+        // The device called back meanwhile, or the player rested and woke again.
+        if (audioIsClock || playerResting || stopped.load()) continue;
         const Clock::time_point now = Clock::now();
         if (now - wake > frozenLimit) timerBase += now - wake;
         const machine::PlayerTickHandler handler = tickHandler.load();
         std::uint64_t ticks = 0;
+        bool busy = true;
         while (tickTime(timerBase, timerTicked + 1) <= now) {
             ++timerTicked;
             ++ticks;
-            if (handler != nullptr) handler();
+            busy = handler != nullptr && handler();
         }
+        if (!busy) startResting();
         lock.unlock();
         if (ticks > 0) ticksDoneNow(ticks);
         lock.lock();
@@ -288,18 +332,33 @@ void closeLostDevice(SDL_AudioDeviceID device) {
 void deviceThread() {
     pthread_setname_np(pthread_self(), "velmora-device");
     SDL_AudioDeviceID device = openDevice();
+    bool held = false;  // this thread holds the device's lock
     std::unique_lock lock(work.mutex);
     work.firstTried = true;
     work.signal.notify_all();
     for (;;) {
-        work.signal.wait(lock, [&] { return work.lost || (work.noteWaiting && device == 0); });
+        work.signal.wait(lock, [&] {
+            return work.lost || (work.noteWaiting && device == 0) ||
+                   (device != 0 && work.holdDevice != held);
+        });
         const bool lost = std::exchange(work.lost, false);
         const bool noteWaiting = std::exchange(work.noteWaiting, false);
+        const bool hold = work.holdDevice;
         lock.unlock();
         // A removal reported for a device that still plays is stale: keep it.
         if (lost && device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) {
+            // Closing waits for SDL's audio thread, which a held lock would keep waiting.
+            if (held) SDL_UnlockAudioDevice(device);
+            held = false;
             closeLostDevice(device);
             device = 0;
+        }
+        if (device != 0 && hold != held) {
+            if (hold)
+                SDL_LockAudioDevice(device);
+            else
+                SDL_UnlockAudioDevice(device);
+            held = hold;
         }
         if (noteWaiting && device == 0) device = openDevice();
         lock.lock();
@@ -357,6 +416,23 @@ namespace machine {
 void setPlayerTickHandler(PlayerTickHandler handler) {
     tickHandler.store(handler);
 }
+void playerHasWork() {
+    std::uint64_t restedTicks = 0;
+    {
+        std::lock_guard lock(clockMutex);
+        if (!playerResting) return;
+        playerResting = false;
+        const Clock::time_point now = Clock::now();
+        restedTicks = ticksIn(now - restingSince);
+        // Whichever ticks next starts from now: the device gets a whole stall limit to call back.
+        lastCallback = now;
+        timerBase = now;
+        timerTicked = 0;
+    }
+    clockSignal.notify_all();
+    holdDevice(false);
+    if (restedTicks > 0) ticksDoneNow(restedTicks);
+}
 void setTone(double frequencyHz) {
     const double before = toneHz.exchange(frequencyHz, std::memory_order_relaxed);
     if (frequencyHz > 0 && frequencyHz != before && deviceMissing.load(std::memory_order_relaxed))
@@ -368,6 +444,7 @@ std::uint64_t playerTickCount() {
 }
 void waitForPlayerTick(std::uint64_t seenCount) {
     logicWaits();
+    playerHasWork();  // a resting player would not tick
     std::unique_lock lock(tickMutex);
     tickSignal.wait(lock, [seenCount] { return ticksDone > seenCount; });
 }

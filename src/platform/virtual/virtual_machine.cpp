@@ -36,6 +36,7 @@ struct Machine {
     std::uint64_t presses = 0;
     bool breakPressed = false;
     machine::PlayerTickHandler playerTick = nullptr;
+    bool playerBusy = false;  // as the real machines, the player is not ticked while it rests
     std::uint64_t playerTicks = 0;
     double tone = 0;
     std::vector<ToneChange> toneLog;
@@ -56,6 +57,11 @@ void deliverPresses() {
     }
 }
 
+void tickPlayer() {
+    ++vm.playerTicks;
+    if (vm.playerTick != nullptr && vm.playerBusy) vm.playerBusy = vm.playerTick();
+}
+
 // Moves virtual time forward, ticking the tone player at every player tick on the way.
 void advanceTo(std::uint64_t target) {
     if (target > vm.scriptEnd) {
@@ -65,8 +71,7 @@ void advanceTo(std::uint64_t target) {
                  (vm.now / machine::cyclesPerPlayerTick + 1) * machine::cyclesPerPlayerTick;
              tick <= vm.scriptEnd; tick += machine::cyclesPerPlayerTick) {
             vm.now = tick;
-            ++vm.playerTicks;
-            if (vm.playerTick != nullptr) vm.playerTick();
+            tickPlayer();
         }
         vm.now = std::max(vm.now, vm.scriptEnd);
         throw ScriptEnded{};
@@ -81,8 +86,7 @@ void advanceTo(std::uint64_t target) {
         }
         vm.now = nextTick;
         deliverPresses();
-        ++vm.playerTicks;
-        if (vm.playerTick != nullptr) vm.playerTick();
+        tickPlayer();
     }
 }
 
@@ -217,6 +221,9 @@ bool breakRequested() {
 
 void setPlayerTickHandler(PlayerTickHandler handler) {
     vm.playerTick = handler;
+}
+void playerHasWork() {
+    vm.playerBusy = true;
 }
 void setTone(double frequencyHz) {
     if (frequencyHz == vm.tone) return;

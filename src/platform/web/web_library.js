@@ -204,8 +204,15 @@ mergeInto(LibraryManager.library, {
     velmora.soundBase = velmora.soundOnAudio ? a.context.currentTime : performance.now() / 1000;
     velmora.soundLast = 0;
     addEventListener('keydown', velmora.keyDown, true);
+  },
+
+  velmora_sound_clock_needed__deps: ['$velmora'],
+  velmora_sound_clock_needed: function() {
+    if (velmora.clockTimer !== 0 || velmora.halted) return;
     velmora.clockTimer = setInterval(function() {
-      if (!velmora.halted) _velmora_sound_clock();
+      if (velmora.halted || _velmora_sound_clock()) return;
+      clearInterval(velmora.clockTimer);  // resting: the next note starts the timer again
+      velmora.clockTimer = 0;
     }, velmora.clockIntervalMs);
   },
 });

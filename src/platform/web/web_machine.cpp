@@ -33,6 +33,8 @@ double velmora_sound_seconds();
 double velmora_local_ms();
 // Sets the tone from the player tick that is due this many seconds after the machine started.
 void velmora_set_tone(double frequencyHz, double atSeconds);
+// The player has work: the page's sound clock timer runs until velmora_sound_clock says it rests.
+void velmora_sound_clock_needed();
 }
 
 namespace {
@@ -52,6 +54,7 @@ std::deque<std::string> keyStrings;
 bool breakPressed = false;
 
 machine::PlayerTickHandler tickHandler = nullptr;
+bool playerBusy = false;  // a resting player is not ticked, and the page's timer stops
 std::uint64_t ticksDone = 0;
 double toneHz = 0;
 
@@ -67,7 +70,7 @@ void catchUpTicks() {
     const auto due = static_cast<std::uint64_t>(std::max(0.0, std::floor(ticksDue)));
     while (ticksDone < due) {
         ++ticksDone;
-        if (tickHandler != nullptr) tickHandler();
+        if (tickHandler != nullptr && playerBusy) playerBusy = tickHandler();
     }
 }
 
@@ -118,9 +121,11 @@ EMSCRIPTEN_KEEPALIVE int velmora_key_down(const char* key, const char* code, int
 }
 
 // The tone player goes on while the logic waits for something else (a tune in the background
-// behind a key prompt): the page calls this from a timer, well inside the sound's lead time.
-EMSCRIPTEN_KEEPALIVE void velmora_sound_clock() {
+// behind a key prompt): the page calls this from a timer, well inside the sound's lead time,
+// until it returns 0: the player rests.
+EMSCRIPTEN_KEEPALIVE int velmora_sound_clock() {
     catchUpTicks();
+    return playerBusy ? 1 : 0;
 }
 
 }  // extern "C"
@@ -187,6 +192,13 @@ bool breakRequested() {
 
 void setPlayerTickHandler(PlayerTickHandler handler) {
     tickHandler = handler;
+}
+void playerHasWork() {
+    if (playerBusy) return;
+    // The ticks until now passed while it rested.
+    catchUpTicks();
+    playerBusy = true;
+    velmora_sound_clock_needed();
 }
 void setTone(double frequencyHz) {
     if (frequencyHz == toneHz) return;
