@@ -1,5 +1,5 @@
 // Presenting a frame: the window's conversion of the changed rows of palette indices to
-// ARGB8888, straight into a streaming texture of SDL's software renderer; and the whole pipeline
+// ARGB8888, into the surface that the window scales from; and the whole pipeline
 // of a default image (runChase, then the upload) beside SDL's own texture renderer drawing the
 // same rings with one SDL_RenderDrawLines call per ring.
 #include <SDL.h>
@@ -33,8 +33,8 @@ constexpr double firstSeed = 43200;
 struct Target {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;  // streaming, as the window's
-    SDL_Texture* drawn = nullptr;    // a render target, for SDL's own drawing
+    SDL_Surface* frame = nullptr;  // what the window scales from
+    SDL_Texture* drawn = nullptr;  // a render target, for SDL's own drawing
 };
 
 [[noreturn]] void failCheck(const std::string& what) {
@@ -50,11 +50,11 @@ Target& target() {
         if (made.surface == nullptr) failCheck("no surface");
         made.renderer = SDL_CreateSoftwareRenderer(made.surface);
         if (made.renderer == nullptr) failCheck("no renderer");
-        made.texture = SDL_CreateTexture(made.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, width, height);
+        made.frame = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         made.drawn = SDL_CreateTexture(made.renderer, SDL_PIXELFORMAT_ARGB8888,
                                        SDL_TEXTUREACCESS_TARGET, width, height);
-        if (made.texture == nullptr || made.drawn == nullptr) failCheck("no texture");
+        if (made.frame == nullptr || made.drawn == nullptr)
+            failCheck("no frame surface or texture");
         return made;
     }();
     return t;
@@ -76,23 +76,22 @@ std::uint8_t* chaseFrame() {
     return machine::framebuffer();
 }
 
-// What a texture holds, read back by drawing it into the target surface.
-std::vector<Uint32> shownBy(SDL_Texture* texture) {
-    Target& t = target();
-    SDL_RenderCopy(t.renderer, texture, nullptr, nullptr);
-    SDL_RenderFlush(t.renderer);
-    std::vector<Uint32> shown(std::size_t(width) * height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&shown[std::size_t(y) * width],
-                    static_cast<const std::uint8_t*>(t.surface->pixels) + y * t.surface->pitch,
-                    width * sizeof(Uint32));
-    return shown;
+// Converts the marked rows into the frame surface, as the window does.
+bool uploadRows(const FrameUpload& colours, const std::uint8_t* frame, ChangedRows& rows) {
+    int first = 0, last = 0;
+    return uploadFrame(colours, frame, rows, target().frame, first, last);
 }
 
-bool textureShows(const std::uint8_t* indices, const FrameUpload& upload) {
-    const std::vector<Uint32> shown = shownBy(target().texture);
-    for (int i = 0; i < width * height; ++i)
-        if (shown[std::size_t(i)] != upload.colours[indices[i]]) return false;
+bool surfaceShows(const std::uint8_t* indices, const FrameUpload& upload) {
+    const SDL_Surface* frame = target().frame;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(frame->pixels) + y * frame->pitch;
+        for (int x = 0; x < width; ++x) {
+            Uint32 pixel;
+            std::memcpy(&pixel, row + 4 * x, 4);
+            if (pixel != upload.colours[indices[y * width + x]]) return false;
+        }
+    }
     return true;
 }
 
@@ -133,11 +132,9 @@ void checkUpload() {
     std::uint8_t* frame = chaseFrame();
     const FrameUpload upload = colours();
     ChangedRows rows;
-    if (!uploadFrame(upload, frame, rows, target().texture))
-        failCheck("a new frame was not uploaded");
-    if (!textureShows(frame, upload)) failCheck("the texture does not show the frame");
-    if (uploadFrame(upload, frame, rows, target().texture))
-        failCheck("a frame without marked rows was uploaded");
+    if (!uploadRows(upload, frame, rows)) failCheck("a new frame was not uploaded");
+    if (!surfaceShows(frame, upload)) failCheck("the surface does not show the frame");
+    if (uploadRows(upload, frame, rows)) failCheck("a frame without marked rows was uploaded");
 
     const std::string before(frame, frame + width * height);
     for (int i = 0; i < width * height; ++i)
@@ -147,11 +144,11 @@ void checkUpload() {
         rows.mark(first, last);
         std::memcpy(&expected[std::size_t(first) * width], frame + first * width,
                     std::size_t(last - first + 1) * width);
-        if (!uploadFrame(upload, frame, rows, target().texture))
+        if (!uploadRows(upload, frame, rows))
             failCheck("rows " + std::to_string(first) + "-" + std::to_string(last) +
                       " were not uploaded");
-        if (!textureShows(reinterpret_cast<const std::uint8_t*>(expected.data()), upload))
-            failCheck("the texture does not show rows " + std::to_string(first) + "-" +
+        if (!surfaceShows(reinterpret_cast<const std::uint8_t*>(expected.data()), upload))
+            failCheck("the surface does not show rows " + std::to_string(first) + "-" +
                       std::to_string(last) + " alone");
     }
     // Marks across words of the row map, taken as one span.
@@ -169,7 +166,7 @@ void BM_Present_ChangedFrame(benchmark::State& st) {
     ChangedRows rows;
     for (auto _ : st) {
         rows.mark(0, height - 1);
-        uploadFrame(upload, frame, rows, target().texture);
+        uploadRows(upload, frame, rows);
     }
 }
 
@@ -180,7 +177,7 @@ void BM_Present_TwoTextRows(benchmark::State& st) {
     ChangedRows rows;
     for (auto _ : st) {
         rows.mark(448, 479);
-        uploadFrame(upload, frame, rows, target().texture);
+        uploadRows(upload, frame, rows);
     }
 }
 
@@ -188,10 +185,10 @@ void BM_Present_UnchangedFrame(benchmark::State& st) {
     std::uint8_t* frame = chaseFrame();
     const FrameUpload upload = colours();
     ChangedRows rows;
-    uploadFrame(upload, frame, rows, target().texture);
+    uploadRows(upload, frame, rows);
     std::uint64_t conversions = 0;
     for (auto _ : st)
-        conversions += uploadFrame(upload, frame, rows, target().texture);
+        conversions += uploadRows(upload, frame, rows);
     st.counters["conversions_per_call"] = double(conversions) / double(st.iterations());
 }
 
@@ -223,7 +220,7 @@ void BM_Pipeline_Velmora(benchmark::State& st) {
         seedRandom(seed);
         seed += 1;
         runChase();
-        uploadFrame(upload, machine::framebuffer(), rows, target().texture);
+        uploadRows(upload, machine::framebuffer(), rows);
     }
     // The screen service marked every row it wrote, as it does on the SDL machine.
     if (rows.take(first, last)) failCheck("rows were marked after the last upload");

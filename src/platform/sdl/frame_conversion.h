@@ -1,5 +1,5 @@
 // The frame as the window shows it: the rows of palette indices written since the last upload,
-// turned into ARGB8888 straight into a streaming texture's locked pixels.
+// turned into ARGB8888 (or the same bytes as XRGB8888) in a surface of the screen's size.
 #pragma once
 
 #include <SDL.h>
@@ -139,21 +139,13 @@ inline void convertRows(const Uint32* colours, const std::uint8_t* indices, int 
 
 }  // namespace frame_conversion
 
-// Converts the rows marked since the last upload (from the first to the last marked, in one
-// locked rectangle) into the texture; returns whether any was.
+// Converts the rows marked since the last upload, from the first to the last marked, into the
+// surface (640 × 480, 32 bits a pixel, not RLE); returns whether any was, and which.
 inline bool uploadFrame(const FrameUpload& upload, const std::uint8_t* indices,
-                        ChangedRows& changed, SDL_Texture* texture) {
-    int first = 0, last = 0;
+                        ChangedRows& changed, SDL_Surface* frame, int& first, int& last) {
     if (!changed.take(first, last)) return false;
-    const SDL_Rect rect{0, first, machine::screenWidth, last - first + 1};
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, &rect, &pixels, &pitch) != 0) {
-        changed.mark(first, last);  // tried again at the next present
-        return false;
-    }
-    frame_conversion::convertRows(upload.colours, indices + first * machine::screenWidth, rect.h,
-                                  static_cast<std::uint8_t*>(pixels), pitch);
-    SDL_UnlockTexture(texture);
+    frame_conversion::convertRows(
+        upload.colours, indices + first * machine::screenWidth, last - first + 1,
+        static_cast<std::uint8_t*>(frame->pixels) + first * frame->pitch, frame->pitch);
     return true;
 }

@@ -87,8 +87,9 @@ struct PendingPress {
 
 struct Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    // The picture at one pixel a pixel, scaled into the window's own surface for the rows that
+    // changed only: a blinking cursor updates a few rows of the window, not all of it.
+    SDL_Surface* frame = nullptr;
     bool needsRedraw = true;
     FrameUpload upload;
     bool managed = false;  // a window manager frames it
@@ -147,10 +148,9 @@ void setFullScreen(Window& w, bool full) {
 }
 
 bool openWindow(Window& w, const std::string& title) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when scaled
-    // A 640 x 480 frame is cheap to scale on the processor; an OpenGL renderer without a GPU
-    // (Mesa's llvmpipe) would cost 85 MB and a thread per core. SDL_RENDER_DRIVER overrides.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The window's surface is the display's own shared memory: a 640 x 480 frame is cheap to
+    // scale on the processor, and an OpenGL renderer without a GPU (Mesa's llvmpipe) would cost
+    // 85 MB and a thread per core.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Shown at scale 1 first: the window manager tells its decorations only once it frames it.
     w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -167,30 +167,48 @@ bool openWindow(Window& w, const std::string& title) {
         SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     if (machineOptions.fullscreen) setFullScreen(w, true);
-    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-    if (w.renderer == nullptr) return false;
-    SDL_RenderSetLogicalSize(w.renderer, width, height);  // letterboxed
-    SDL_RenderSetIntegerScale(w.renderer, SDL_TRUE);
-    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  width, height);
-    if (w.texture == nullptr) return false;
+    const SDL_Surface* shown = SDL_GetWindowSurface(w.window);
+    if (shown == nullptr) return false;
+    // In the window's format when it has the converter's bytes (blue, green, red, then alpha
+    // or nothing), so that scaling copies pixels; SDL converts any other.
+    const Uint32 format = shown->format->format == SDL_PIXELFORMAT_RGB888
+                              ? SDL_PIXELFORMAT_RGB888
+                              : SDL_PIXELFORMAT_ARGB8888;
+    w.frame = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
+    if (w.frame == nullptr) return false;
+    SDL_SetSurfaceBlendMode(w.frame, SDL_BLENDMODE_NONE);
     setUploadColours(w.upload);
     return true;
 }
 
-// Converts the rows of palette indices that changed since the frame was last shown.
+// Shows the rows of palette indices that changed since the frame was last shown, scaled by the
+// largest whole number that fits and centred on black.
 void present(Window& w) {
+    int first = 0, last = height - 1;
     bool uploaded = false;
     {
         std::lock_guard lock(frameMutex);
-        uploaded = uploadFrame(w.upload, framePixels, changedRows, w.texture);
+        uploaded = uploadFrame(w.upload, framePixels, changedRows, w.frame, first, last);
     }
     if (!uploaded && !w.needsRedraw) return;
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    SDL_RenderPresent(w.renderer);
+    // A new size makes SDL make a new surface.
+    SDL_Surface* shown = SDL_GetWindowSurface(w.window);
+    if (shown == nullptr) return;
+    const int scale = std::max(1, std::min(shown->w / width, shown->h / height));
+    const SDL_Rect picture{(shown->w - width * scale) / 2, (shown->h - height * scale) / 2,
+                           width * scale, height * scale};
+    if (w.needsRedraw) {
+        first = 0;
+        last = height - 1;
+        SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
+    }
+    SDL_Rect rows{0, first, width, last - first + 1};
+    SDL_Rect place{picture.x, picture.y + first * scale, picture.w, rows.h * scale};
+    SDL_BlitScaled(w.frame, &rows, shown, &place);
+    if (w.needsRedraw)
+        SDL_UpdateWindowSurface(w.window);
+    else
+        SDL_UpdateWindowSurfaceRects(w.window, &place, 1);
     w.needsRedraw = false;
 }
 
@@ -336,8 +354,8 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
         SDL_Event event;
         const auto untilPresent =
             std::chrono::ceil<std::chrono::milliseconds>(nextPresent - SteadyClock::now());
-        // Never blocks for more than a quarter second, in case a wake-up gets lost.
-        const auto waitMs = frameWaiting ? std::max<std::int64_t>(untilPresent.count(), 0) : 250;
+        // Without a frame to show only an event wakes it: the logic's wake-up is one.
+        const auto waitMs = frameWaiting ? std::max<std::int64_t>(untilPresent.count(), 0) : -1;
         const bool gotEvent = SDL_WaitEventTimeout(&event, int(waitMs)) != 0;
         if (gotEvent) {
             handleEvent(event, w, pending);
