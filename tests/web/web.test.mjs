@@ -485,8 +485,11 @@ describe('the sound', () => {
     try {
       await h.withProgram(own, base, 'velmora', async (page) => {
         await h.startProgram(page);
-        await h.sleep(1500);
+        await h.sleep(300);
         assert.equal(await page.evaluate(() => velmoraTest.context.state), 'running');
+        // Once the tune has played the context rests; the beep below wakes it again.
+        await h.sleep(1200);
+        assert.equal(await page.evaluate(() => velmoraTest.context.state), 'suspended');
         const opening = scheduled(await page.evaluate(() => velmoraTest.audio));
         compare(opening, native.opening, 'the opening tune');
 
@@ -502,16 +505,26 @@ describe('the sound', () => {
 });
 
 describe('the CPU', () => {
-  it('a page waiting at a prompt uses under 2 % of a core', async () => {
-    // A browser of its own, with this one page: Chromium's process metrics are per process.
+  // The anchor: a page with the same canvas that only blinks a cursor cell as often as the
+  // program's prompt does (every 4 clock ticks), with a timer; its cost is the browser's.
+  const blinkingCanvas = `<!DOCTYPE html><body style="margin:0;background:#000">
+    <canvas id="c" width="640" height="480"></canvas><script>
+      const context = document.getElementById('c').getContext('2d', {alpha: false, desynchronized: true});
+      const cell = context.createImageData(8, 16);
+      let on = false;
+      setInterval(() => {
+        on = !on;
+        new Uint32Array(cell.data.buffer).fill(on ? 0xFFAAAAAA : 0xFF000000);
+        requestAnimationFrame(() => context.putImageData(cell, 392, 16));
+      }, 4 * 65536 / 1193182 * 1000);
+    </script></body>`;
+
+  // Renderer CPU over ten seconds, % of a core, in a browser of its own (the process metrics are
+  // per process); the other processes are printed beside it.
+  async function rendererShare(reach, what) {
     const own = await h.launch();
     try {
-      const page = await h.openProgram(own, base, 'velmora', {keepFrames: false});
-      await h.startProgram(page);
-      await h.sleep(1500);
-      await leaveIntroAndWait(page);
-      await page.keyboard.press('Enter');
-      await h.sleep(1000);
+      const page = await reach(own);
       const session = await own.target().createCDPSession();
       const cpu = async () => {
         const {processInfo} = await session.send('SystemInfo.getProcessInfo');
@@ -523,13 +536,34 @@ describe('the CPU', () => {
       const second = await cpu();
       const seconds = (performance.now() - start) / 1000;
       const shares = [...second].map(([k, v]) => [k, ((v - (first.get(k) || 0)) / seconds) * 100]);
-      const share = (type) => shares.filter(([k]) => k.startsWith(type)).reduce((s, [, v]) => s + v, 0);
-      console.log(`CPU at the prompt, % of a core: ${shares.map(([k, v]) => `${k}: ${v.toFixed(2)}`).join(', ')}`);
-      // The page's own process; the audio service renders the running context's (silent) output
-      // beside it, printed above.
-      assert.ok(share('renderer') < 2, `the page's renderer used ${share('renderer').toFixed(2)} %`);
+      console.log(`CPU ${what}, % of a core: ${shares.map(([k, v]) => `${k}: ${v.toFixed(2)}`).join(', ')}`);
+      await page.close();
+      return shares.filter(([k]) => k.startsWith('renderer')).reduce((s, [, v]) => s + v, 0);
     } finally {
       await own.close();
     }
+  }
+
+  it('a page waiting at a prompt costs little more than a canvas blinking as often', async () => {
+    const program = await rendererShare(async (browser) => {
+      const page = await h.openProgram(browser, base, 'velmora', {keepFrames: false});
+      await h.startProgram(page);
+      await h.sleep(1500);
+      await leaveIntroAndWait(page);
+      await page.keyboard.press('Enter');
+      await h.sleep(1000);
+      return page;
+    }, 'at the prompt');
+    const anchor = await rendererShare(async (browser) => {
+      const page = await browser.newPage();
+      await page.setViewport({width: h.width, height: h.height});
+      await page.setContent(blinkingCanvas);
+      await h.sleep(1000);
+      return page;
+    }, 'of the blinking canvas');
+    // The logic's waits, its cursor and the frame's comparison on top of the browser's own cost
+    // of showing the blink; a busy wait or a polling timer costs far more.
+    assert.ok(program < anchor + 1, `the page's renderer used ${program.toFixed(2)} %, the anchor's ${anchor.toFixed(2)} %`);
+    assert.ok(program < 5, `the page's renderer used ${program.toFixed(2)} %`);
   });
 });

@@ -18,6 +18,12 @@ mergeInto(LibraryManager.library, {
     context: null,
     audio: null,  // {context, output, oscillator}
     clockTimer: 0,
+    // While the player rests the audio context is suspended, once the notes scheduled ahead
+    // have played: a running context renders silence all the time, in the page and in the
+    // browser's audio service. Tone changes made while it wakes again wait for it.
+    suspendTimer: 0,
+    suspendedByUs: false,
+    waitingTones: [],
     // The sound clock: the audio context's while it runs, else the page's, going on from
     // where the other one stopped so that it never jumps back.
     soundBase: 0,
@@ -143,7 +149,7 @@ mergeInto(LibraryManager.library, {
   velmora_show_display: function(title) {
     var canvas = Module['canvas'];
     document.title = UTF8ToString(title);
-    velmora.context = canvas.getContext('2d', {alpha: false});
+    velmora.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
     velmora.image = velmora.context.createImageData(640, 480);
     velmora.imageWords = new Uint32Array(velmora.image.data.buffer);
     velmora.shown = new Uint32Array(640 * 480 / 4);
@@ -176,6 +182,10 @@ mergeInto(LibraryManager.library, {
   velmora_set_tone__deps: ['$velmora'],
   velmora_set_tone: function(hz, atSeconds) {
     var a = velmora.audio;
+    if (a !== null && velmora.suspendedByUs) {
+      velmora.waitingTones.push([hz, atSeconds]);
+      return;
+    }
     if (a === null || a.context.state !== 'running') return;
     var at = Math.max(a.context.currentTime,
                       velmora.soundBase + atSeconds + velmora.leadSeconds);
@@ -206,13 +216,35 @@ mergeInto(LibraryManager.library, {
     addEventListener('keydown', velmora.keyDown, true);
   },
 
-  velmora_sound_clock_needed__deps: ['$velmora'],
+  velmora_sound_clock_needed__deps: ['$velmora', 'velmora_set_tone'],
   velmora_sound_clock_needed: function() {
-    if (velmora.clockTimer !== 0 || velmora.halted) return;
+    if (velmora.halted) return;
+    clearTimeout(velmora.suspendTimer);
+    velmora.suspendTimer = 0;
+    var a = velmora.audio;
+    if (a !== null && velmora.suspendedByUs) {
+      // Also while the suspension is still under way: resume waits for it.
+      a.context.resume().catch(function() {}).then(function() {
+        if (!velmora.suspendedByUs || velmora.audio !== a) return;
+        velmora.suspendedByUs = false;
+        velmora.soundSeconds();  // back on the audio clock before the waiting tones are placed
+        var tones = velmora.waitingTones;
+        velmora.waitingTones = [];
+        for (var i = 0; i < tones.length; ++i) _velmora_set_tone(tones[i][0], tones[i][1]);
+      });
+    }
+    if (velmora.clockTimer !== 0) return;
     velmora.clockTimer = setInterval(function() {
       if (velmora.halted || _velmora_sound_clock()) return;
       clearInterval(velmora.clockTimer);  // resting: the next note starts the timer again
       velmora.clockTimer = 0;
+      var a = velmora.audio;
+      if (a === null || a.context.state !== 'running') return;
+      velmora.suspendTimer = setTimeout(function() {
+        velmora.suspendTimer = 0;
+        velmora.suspendedByUs = true;
+        a.context.suspend().catch(function() {});
+      }, 2000 * velmora.leadSeconds + 50);
     }, velmora.clockIntervalMs);
   },
 });
