@@ -110,6 +110,8 @@ void checkConversions() {
         paths.push_back({"ssse3", frame_conversion::convertRowsSsse3});
     if (__builtin_cpu_supports("avx2"))
         paths.push_back({"avx2", frame_conversion::convertRowsAvx2});
+    if (__builtin_cpu_supports("avx512f"))
+        paths.push_back({"avx512", frame_conversion::convertRowsAvx512});
 #endif
     constexpr int pitch = width * 4 + 12;  // a pitch wider than the row, as a texture may have
     for (const auto& [name, convert] : paths) {

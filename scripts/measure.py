@@ -1,5 +1,6 @@
 """Measures a Velmora program as a user runs it, on an Xvfb display of 640 x 480 x 24: the time
-from start to the first frame on screen, the CPU it uses at the intro, in a pause with the wait
+from start to the first frame on screen (read every millisecond by build/first_frame_probe,
+bench/first_frame_probe.cpp), the CPU it uses at the intro, in a pause with the wait
 on and at the parameter prompt, its peak memory, and the time ESC takes to end it. Prints a
 Markdown table.
 
@@ -82,12 +83,6 @@ class Screen:
         part = self.pixels[first_row * self.width:None if last_row is None else (last_row + 1) * self.width]
         return part.count(rgb) + part.count(rgb | 0xFF000000)
 
-    def shows_program(self):
-        """Mostly black with some colour: the program's picture, not the white root or a
-        black window that has not been drawn yet."""
-        black, white = self.count(0), self.count(0xFFFFFF)
-        return black > len(self.pixels) // 2 and len(self.pixels) - black - white >= 100
-
     def shows_prompt(self):
         """Text in white on the first text row and nothing below the third: the parameter entry."""
         return self.count(0xFFFFFF, 0, 15) > 0 and self.count(0, 48) == len(self.pixels) - 48 * self.width
@@ -148,7 +143,7 @@ def peak_memory_mb(pid):
     return None
 
 
-def measure_once(program):
+def measure_once(program, probe):
     """One run from start to ESC; a figure that could not be reached is None, with a reason."""
     figures, notes = {}, []
     # A white root window, so that the program's black frame shows.
@@ -156,23 +151,25 @@ def measure_once(program):
     reader = None
     try:
         reader = ScreenReader(display)
+        # Start to first frame: the probe reads the screen every millisecond from before the
+        # start until it shows the picture.
+        watcher = subprocess.Popen([probe, "10"], env=display.env, stdout=subprocess.PIPE, text=True)
+        if watcher.stdout.readline().strip() != "ready":
+            raise RuntimeError("the first frame's probe could not read the screen")
         started = time.monotonic()
         running = harness.Program(display, program)
         process = running.process
-        # Start to first frame: screenshots one after another until one shows the picture.
-        previous_shot = started
-        while True:
-            shot_started = time.monotonic()
-            shows = reader.screen().shows_program()
-            shot_ended = time.monotonic()
-            if shows:
-                figures["first_frame_ms"] = 1000 * (shot_ended - started)
-                notes.append(f"first frame seen between {1000 * (previous_shot - started):.0f} and "
-                             f"{1000 * (shot_ended - started):.0f} ms")
-                break
-            if process.poll() is not None or shot_ended - started > 10:
-                raise RuntimeError("the program showed no picture within 10 s")
-            previous_shot = shot_started
+        seen = watcher.stdout.readline().split()
+        watcher.wait()
+        if len(seen) != 3:
+            raise RuntimeError("the program showed no picture within 10 s")
+        without, shown, black = (int(us) / 1e6 for us in seen)
+        figures["first_frame_ms"] = 1000 * (shown - started)
+        notes.append(f"first frame seen between {1000 * (without - started):.1f} and "
+                     f"{1000 * (shown - started):.1f} ms")
+        if black:
+            notes.append(f"an empty black frame was on the screen at {1000 * (black - started):.1f} ms, "
+                         "before the first picture")
 
         # The intro: its tune is over well within two seconds, then the prompt blinks.
         time.sleep(2)
@@ -264,8 +261,9 @@ def main():
     anchors = [measure_anchor(args.anchor) for _ in range(args.runs)] if os.path.exists(args.anchor) else []
 
     runs = []
+    probe = os.path.join(ROOT, build, "first_frame_probe")
     for run in range(args.runs):
-        figures, notes = measure_once(os.path.abspath(args.program))
+        figures, notes = measure_once(os.path.abspath(args.program), probe)
         runs.append(figures)
         for note in notes:
             print(f"run {run + 1}: {note}", file=sys.stderr)

@@ -14,7 +14,8 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=("${web_packages[@]}" chromium nodejs)
   # A node from elsewhere (nodesource's) brings its own npm and conflicts with Debian's.
   command -v npm >/dev/null || packages+=(npm)
-  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps imagemagick
+  # libxext-dev: the first frame's probe (bench/first_frame_probe.cpp) reads the screen with MIT-SHM.
+  packages+=(libgtest-dev libbenchmark-dev libxext-dev xvfb xdotool x11-apps imagemagick
              x11-xserver-utils clang libclang-rt-14-dev python3 python3-pytest
              desktop-file-utils appstream mandoc man-db lintian dpkg-dev file
              openbox x11-utils

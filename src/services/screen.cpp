@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/machine.h"
 #include "services/context.h"
 #include "services/font.h"
@@ -44,8 +48,13 @@ void fillRows(int firstRow, int rowCount, int colour) {
 // screen are held at a bound that keeps the clipping arithmetic inside 64 bits.
 inline std::int64_t toPixel(float coordinate) {
     constexpr float bound = 1 << 20;
+#if defined(__x86_64__)
+    // One instruction in the current rounding mode, as std::rint, which needs SSE4.1 for that.
+    return _mm_cvtss_si64(_mm_set_ss(std::clamp(coordinate, -bound, bound)));
+#else
     // std::rint is expanded inline where std::lrint is a library call.
     return static_cast<std::int64_t>(std::rint(std::clamp(coordinate, -bound, bound)));
+#endif
 }
 
 void drawCell(int row, int column, unsigned char character) {

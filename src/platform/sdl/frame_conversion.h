@@ -123,14 +123,42 @@ __attribute__((target("avx2"))) inline void convertRowsAvx2(const Uint32* colour
         }
     }
 }
+// Sixteen pixels a step, each index choosing one of the 16 colours of a register with vpermd.
+// (GCC 12 takes the undefined vectors inside its AVX-512 intrinsics for uninitialised values.)
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+__attribute__((target("avx512f"))) inline void convertRowsAvx512(const Uint32* colours,
+                                                                 const std::uint8_t* indices,
+                                                                 int rows, std::uint8_t* out,
+                                                                 int pitch) {
+    const __m512i table = _mm512_loadu_si512(colours);
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* from = indices + y * machine::screenWidth;
+        std::uint8_t* to = out + y * pitch;
+        for (int x = 0; x < machine::screenWidth; x += 16) {
+            const __m128i index = _mm_set_epi64x(std::int64_t(machine::loadPixels8(from + x + 8)),
+                                                 std::int64_t(machine::loadPixels8(from + x)));
+            // vpermd reads the low four bits of each index alone.
+            _mm512_storeu_si512(to + 4 * x,
+                                _mm512_permutexvar_epi32(_mm512_cvtepu8_epi32(index), table));
+        }
+    }
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 // Rows of palette indices into ARGB8888 rows pitch bytes apart.
 inline void convertRows(const Uint32* colours, const std::uint8_t* indices, int rows,
                         std::uint8_t* out, int pitch) {
 #if defined(__x86_64__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
     static const bool avx2 = __builtin_cpu_supports("avx2");
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (avx512) return convertRowsAvx512(colours, indices, rows, out, pitch);
     if (avx2) return convertRowsAvx2(colours, indices, rows, out, pitch);
     if (ssse3) return convertRowsSsse3(colours, indices, rows, out, pitch);
 #endif

@@ -102,12 +102,13 @@ int fittingScale(SDL_Window* window, bool managed) {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return 1;
     int top = 0, left = 0, bottom = 0, right = 0;
-    // The window manager tells its decorations a moment after it framed the window.
+    // The window manager tells its decorations a moment after it framed the window: looked for
+    // every millisecond, as the first frame waits for them.
     const auto patience = SteadyClock::now() + std::chrono::milliseconds(500);
     while (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && managed &&
            top + left + bottom + right == 0 && SteadyClock::now() < patience) {
         SDL_PumpEvents();
-        SDL_Delay(5);
+        SDL_Delay(1);
     }
     const int across = (usable.w - left - right) / width;
     const int down = (usable.h - top - bottom) / height;
