@@ -39,9 +39,8 @@ constexpr auto lateWake = std::chrono::milliseconds(20);
 constexpr auto holdAfter = std::chrono::milliseconds(100);
 // At the end a sounding wave fades out over this many samples (2 ms), so that it does not click.
 constexpr int fadeSamples = sampleRate / 500;
-// The first notes wait for the first device to open, at most this long after the start; a
-// sound server that does not answer leaves them silent, and the device joins in when it is
-// ready. The window does not wait for it.
+// The program starts without sound when the first device takes longer to open (a sound server
+// that does not answer); the device joins in when it is ready.
 constexpr auto firstOpenLimit = std::chrono::seconds(1);
 // A moderate level: the square wave peaks at about 15 % of full scale (−16 dBFS).
 constexpr double level = 5000;
@@ -102,17 +101,7 @@ struct DeviceWork {
 };
 DeviceWork& work = *new DeviceWork;
 std::atomic<bool> deviceMissing{true};
-std::atomic<bool> firstDeviceSettled{false};  // opened, given up, or not wanted
-Clock::time_point soundStarted;
 std::atomic<SDL_AudioDeviceID> openDeviceId{0};
-
-void awaitFirstDevice() {
-    if (firstDeviceSettled.load()) return;
-    logicWaits();  // the screen is shown meanwhile
-    std::unique_lock lock(work.mutex);
-    work.signal.wait_until(lock, soundStarted + firstOpenLimit, [] { return work.firstTried; });
-    firstDeviceSettled.store(true);
-}
 
 // Whole player ticks in a stretch of time, in integers: seconds and the rest apart.
 std::uint64_t ticksIn(Clock::duration span) {
@@ -392,14 +381,12 @@ void startSound(bool withDevice) {
         timerBase = Clock::now();
         timerTicked = 0;
     }
-    soundStarted = Clock::now();
     std::thread(timerThread).detach();
-    if (!withDevice) {
-        firstDeviceSettled.store(true);
-        return;
-    }
+    if (!withDevice) return;
     quietenAlsa();
+    std::unique_lock lock(work.mutex);
     std::thread(deviceThread).detach();
+    work.signal.wait_for(lock, firstOpenLimit, [] { return work.firstTried; });
 }
 
 void soundDeviceRemoved(std::uint32_t device) {
@@ -430,7 +417,6 @@ void setPlayerTickHandler(PlayerTickHandler handler) {
     tickHandler.store(handler);
 }
 void playerHasWork() {
-    awaitFirstDevice();
     std::uint64_t restedTicks = 0;
     {
         std::lock_guard lock(clockMutex);
