@@ -143,7 +143,7 @@ def peak_memory_mb(pid):
     return None
 
 
-def measure_once(program, probe):
+def measure_once(program, probe, sound_env=None):
     """One run from start to ESC; a figure that could not be reached is None, with a reason."""
     figures, notes = {}, []
     # A white root window, so that the program's black frame shows.
@@ -157,7 +157,7 @@ def measure_once(program, probe):
         if watcher.stdout.readline().strip() != "ready":
             raise RuntimeError("the first frame's probe could not read the screen")
         started = time.monotonic()
-        running = harness.Program(display, program)
+        running = harness.Program(display, program, extra_env=sound_env)
         process = running.process
         seen = watcher.stdout.readline().split()
         watcher.wait()
@@ -257,13 +257,16 @@ def main():
     parser.add_argument("--runs", type=int, default=1, help="runs to take the median of")
     parser.add_argument("--anchor", default=os.path.join(ROOT, build, "blinking_prompt"),
                         help="the idle anchor (bench/blinking_prompt.cpp), measured beside it")
+    parser.add_argument("--sound", choices=["device", "none"], default="device",
+                        help="with SDL's dummy sound device, or with none to be had")
     args = parser.parse_args()
+    sound_env = {"SDL_AUDIODRIVER": "no-such-driver"} if args.sound == "none" else None
     anchors = [measure_anchor(args.anchor) for _ in range(args.runs)] if os.path.exists(args.anchor) else []
 
     runs = []
     probe = os.path.join(ROOT, build, "first_frame_probe")
     for run in range(args.runs):
-        figures, notes = measure_once(os.path.abspath(args.program), probe)
+        figures, notes = measure_once(os.path.abspath(args.program), probe, sound_env)
         runs.append(figures)
         for note in notes:
             print(f"run {run + 1}: {note}", file=sys.stderr)
@@ -300,7 +303,7 @@ def main():
     with open("/proc/cpuinfo") as f:
         model = next((line.split(":", 1)[1].strip() for line in f if line.startswith("model name")), "?")
     print(f"{os.path.basename(args.program)} on Xvfb 640x480x24, {os.cpu_count()} cores, {model}, "
-          f"{platform.system()} {platform.release()}; median of {args.runs} run(s); "
+          f"{platform.system()} {platform.release()}; sound: {args.sound}; median of {args.runs} run(s); "
           f"CPU over {CPU_SECONDS:.0f} s from /proc/PID/stat, in steps of {100 / TICKS / CPU_SECONDS:.1f} %")
     print()
     print("| Figure | Measured | Goal |")
