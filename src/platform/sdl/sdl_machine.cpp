@@ -420,6 +420,9 @@ void frameChanged() {
     if (!frameWakePending.load(std::memory_order_relaxed) && !frameWakePending.exchange(true))
         wakeMainThread();
 }
+bool frameChangesPaced() {
+    return machineOptions.linesPerSecond > 0;
+}
 
 std::uint64_t timerCycles() {
     const auto elapsed =
