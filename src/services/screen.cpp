@@ -1,6 +1,7 @@
 #include "services/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -88,6 +89,15 @@ void scrollTextWindow() {
     fillRows(windowPixelRows - cellHeight, cellHeight, 0);
     machine::rowsChanged(0, windowPixelRows - 1);
 }
+
+// 2^32 / n rounded up for every length of a line on the screen: a multiplication is quicker
+// than the division.
+constexpr auto reciprocals = [] {
+    std::array<std::uint64_t, width> table{};
+    for (std::uint64_t n = 1; n < width; ++n)
+        table[n] = ((std::uint64_t{1} << 32) + n - 1) / n;
+    return table;
+}();
 
 // Rounds the exact fraction num / den (den > 0) to the nearest whole number, halves to even.
 std::int64_t roundFraction(std::int64_t num, std::int64_t den) {
@@ -235,11 +245,11 @@ void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     const std::int64_t major = (dx & alongX) | (dy & ~alongX);
     const std::int64_t minor = (dy & alongX) | (dx & ~alongX);
     // Step k moves the minor coordinate by floor(k * minor / major + 3/4). The slope in 32.32
-    // fixed point, rounded up, overshoots by less than 640 / 2^32 over a line, while the exact
-    // value stays at least 1 / (4 * major) below the next whole number: the floor is exact, and
-    // no pixel waits for an error term of the one before.
-    const std::uint64_t slope =
-        major == 0 ? 0 : ((std::uint64_t(minor) << 32) + std::uint64_t(major) - 1) / major;
+    // fixed point, minor times 2^32 / major rounded up, overshoots by less than major / 2^32 a
+    // step, under 640^2 / 2^32 over a line, while the exact value stays at least 1 / (4 * major)
+    // below the next whole number: the floor is exact, and no pixel waits for an error term of
+    // the one before.
+    const std::uint64_t slope = std::uint64_t(minor) * reciprocals[major];
     std::uint8_t* const start = machine::framebuffer() + y1 * width + x1;
     const auto draw = [&](std::int64_t majorStep, auto minorStep) {
         const auto store = [&](std::int64_t k) {

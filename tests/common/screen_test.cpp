@@ -112,6 +112,42 @@ TEST_P(ScreenTest, LinesFollowTheMajorAxisRuleFromEitherEnd) {
     }
 }
 
+// Step k from a line's left end moves its minor coordinate by floor(k * minor / major + 3/4);
+// the closer that comes to a whole number, the less room an inexact slope has. Every length of
+// line with the slopes closest to those edges, in all four directions, drawn from either end. A
+// step that went wrong leaves its own column (or row) without the expected pixel.
+TEST_P(ScreenTest, EveryLengthOfLineFollowsTheRuleExactly) {
+    for (int major = 1; major < 640; ++major) {
+        for (const int minor : {1, major / 3, major / 2, (major + 1) / 2, major - 1, major}) {
+            for (const bool alongX : {true, false}) {
+                if ((alongX ? minor : major) >= 480) continue;
+                for (const int direction : {1, -1}) {
+                    const int top = direction > 0 ? 0 : alongX ? minor : major;
+                    const auto at = [&](int along, int across) {
+                        return alongX ? std::make_pair(along, top + direction * across)
+                                      : std::make_pair(across, top + direction * along);
+                    };
+                    auto [x1, y1] = at(0, 0);
+                    auto [x2, y2] = at(major, minor);
+                    if (major % 2 == 1) {
+                        std::swap(x1, x2);
+                        std::swap(y1, y2);
+                    }
+                    drawLine(float(x1), float(y1), float(x2), float(y2), 7);
+                    int wrong = 0;
+                    for (int k = 0; k <= major; ++k) {
+                        const auto [x, y] = at(k, (4 * k * minor + 3 * major) / (4 * major));
+                        wrong += virtual_machine::pixel(x, y) != 7;
+                    }
+                    EXPECT_EQ(wrong, 0) << x1 << "," << y1 << " to " << x2 << "," << y2;
+                    drawLine(float(x1), float(y1), float(x2), float(y2), 0);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(countPixels(0), 640 * 480);
+}
+
 // The first and last row marked since the presenter last looked, as it would take them.
 std::pair<int, int> takeMarkedRows() {
     int first = -1, last = -1;
