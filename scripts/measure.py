@@ -4,7 +4,10 @@ bench/first_frame_probe.cpp), the CPU it uses at the intro, in a pause with the 
 on and at the parameter prompt, its peak memory, and the time ESC takes to end it. Prints a
 Markdown table.
 
-    python3 scripts/measure.py [--runs N] [PROGRAM]
+    python3 scripts/measure.py [--runs N] [--first-frame] [PROGRAM]
+
+With --first-frame only the start to the first frame is measured, N times, each on a display
+of its own; the status is 1 when an empty black frame came first in any run.
 
 PROGRAM defaults to velmora in $VELMORA_BUILD, or else in build/.
 """
@@ -143,6 +146,40 @@ def peak_memory_mb(pid):
     return None
 
 
+def first_frame(display, program, probe, figures, notes):
+    """Starts the program and times its first frame on the screen: the probe reads the screen
+    every millisecond from before the start until it shows the picture. Returns the program."""
+    watcher = subprocess.Popen([probe, "10"], env=display.env, stdout=subprocess.PIPE, text=True)
+    if watcher.stdout.readline().strip() != "ready":
+        raise RuntimeError("the first frame's probe could not read the screen")
+    started = time.monotonic()
+    running = harness.Program(display, program)
+    seen = watcher.stdout.readline().split()
+    watcher.wait()
+    if len(seen) != 3:
+        raise RuntimeError("the program showed no picture within 10 s")
+    without, shown, black = (int(us) / 1e6 for us in seen)
+    figures["first_frame_ms"] = 1000 * (shown - started)
+    notes.append(f"first frame seen between {1000 * (without - started):.1f} and "
+                 f"{1000 * (shown - started):.1f} ms")
+    if black:
+        figures["black_frame"] = True
+        notes.append(f"an empty black frame was on the screen at {1000 * (black - started):.1f} ms, "
+                     "before the first picture")
+    return running
+
+
+def measure_first_frame(program, probe):
+    """The first frame alone, on a display of its own; the program is ended at once."""
+    figures, notes = {}, []
+    display = harness.Display(white_root=True)
+    try:
+        first_frame(display, program, probe, figures, notes)
+    finally:
+        display.close()
+    return figures, notes
+
+
 def measure_once(program, probe):
     """One run from start to ESC; a figure that could not be reached is None, with a reason."""
     figures, notes = {}, []
@@ -151,25 +188,8 @@ def measure_once(program, probe):
     reader = None
     try:
         reader = ScreenReader(display)
-        # Start to first frame: the probe reads the screen every millisecond from before the
-        # start until it shows the picture.
-        watcher = subprocess.Popen([probe, "10"], env=display.env, stdout=subprocess.PIPE, text=True)
-        if watcher.stdout.readline().strip() != "ready":
-            raise RuntimeError("the first frame's probe could not read the screen")
-        started = time.monotonic()
-        running = harness.Program(display, program)
+        running = first_frame(display, program, probe, figures, notes)
         process = running.process
-        seen = watcher.stdout.readline().split()
-        watcher.wait()
-        if len(seen) != 3:
-            raise RuntimeError("the program showed no picture within 10 s")
-        without, shown, black = (int(us) / 1e6 for us in seen)
-        figures["first_frame_ms"] = 1000 * (shown - started)
-        notes.append(f"first frame seen between {1000 * (without - started):.1f} and "
-                     f"{1000 * (shown - started):.1f} ms")
-        if black:
-            notes.append(f"an empty black frame was on the screen at {1000 * (black - started):.1f} ms, "
-                         "before the first picture")
 
         # The intro: its tune is over well within two seconds, then the prompt blinks.
         time.sleep(2)
@@ -250,6 +270,19 @@ def measure_anchor(program):
         display.close()
 
 
+def report_first_frame(program, probe, count):
+    times, black = [], 0
+    for run in range(count):
+        figures, notes = measure_first_frame(os.path.abspath(program), probe)
+        times.append(figures["first_frame_ms"])
+        black += figures.get("black_frame", False)
+        print(f"run {run + 1}: {'; '.join(notes)}", file=sys.stderr)
+    print(f"{os.path.basename(program)}: start to first frame on screen over {count} run(s), "
+          f"min / median / max {min(times):.1f} / {statistics.median(times):.1f} / {max(times):.1f} ms; "
+          f"an empty black frame first in {black} run(s)")
+    return 1 if black else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     build = os.environ.get("VELMORA_BUILD", "build")
@@ -257,11 +290,15 @@ def main():
     parser.add_argument("--runs", type=int, default=1, help="runs to take the median of")
     parser.add_argument("--anchor", default=os.path.join(ROOT, build, "blinking_prompt"),
                         help="the idle anchor (bench/blinking_prompt.cpp), measured beside it")
+    parser.add_argument("--first-frame", action="store_true",
+                        help="measure only the start to the first frame, N runs")
     args = parser.parse_args()
+    probe = os.path.join(ROOT, build, "first_frame_probe")
+    if args.first_frame:
+        return report_first_frame(args.program, probe, args.runs)
     anchors = [measure_anchor(args.anchor) for _ in range(args.runs)] if os.path.exists(args.anchor) else []
 
     runs = []
-    probe = os.path.join(ROOT, build, "first_frame_probe")
     for run in range(args.runs):
         figures, notes = measure_once(os.path.abspath(args.program), probe)
         runs.append(figures)
@@ -324,4 +361,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
