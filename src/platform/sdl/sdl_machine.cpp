@@ -25,6 +25,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pacing.h"
 #include "platform/sdl/sdl_screenshot.h"
+#include "platform/sdl/sdl_start.h"
 #include "platform/sdl/sdl_x11.h"
 #include "window_icon.h"
 
@@ -149,10 +150,6 @@ void setFullScreen(Window& w, bool full) {
 }
 
 bool openWindow(Window& w, const std::string& title) {
-    // The window's surface is the display's own shared memory: a 640 x 480 frame is cheap to
-    // scale on the processor, and an OpenGL renderer without a GPU (Mesa's llvmpipe) would cost
-    // 85 MB and a thread per core.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Shown at scale 1 first: the window manager tells its decorations only once it frames it.
     w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -319,7 +316,9 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     // On X alone, asking Wayland first only adds a message of its own on standard error.
     if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    const bool busSkipped = skipUnreachableSessionBus();
     const bool initialised = displayNamed && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (busSkipped) restoreSessionBusLookup();
     // Without a display SDL falls back to drawing off the screen, which nobody would see;
     // that is only wanted when asked for by name.
     const char* driver = initialised ? SDL_GetCurrentVideoDriver() : nullptr;
@@ -334,8 +333,13 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     if (std::string(driver) == "x11") endOnDisplayErrors();
     wakeEvent = SDL_RegisterEvents(1);
     SDL_StartTextInput();
+    // The window's surface is the display's own shared memory: a 640 x 480 frame is cheap to
+    // scale on the processor, and an OpenGL renderer without a GPU (Mesa's llvmpipe) would cost
+    // 85 MB and a thread per core. Set before the sound's thread starts, which reads hints.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     try {
         startEnding();
+        // The sound device's first try runs meanwhile the logic starts.
         startSound(!options.mute);
         std::thread(programEntry).detach();
     } catch (const std::system_error& error) {
@@ -369,6 +373,8 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
         {
             std::unique_lock lock(screenMutex);
             if (screenRequested && w.window == nullptr) {
+                // What the logic does once it has the window is timed with the sound device.
+                waitForFirstSoundTry();
                 if (!openWindow(w, windowTitle)) {
                     requestEnd(1, std::string("cannot open a window (") + SDL_GetError() + ")");
                     waitForEnd();
