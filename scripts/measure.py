@@ -4,16 +4,18 @@ bench/first_frame_probe.cpp), the CPU it uses at the intro, in a pause with the 
 on and at the parameter prompt, its peak memory, and the time ESC takes to end it. Prints a
 Markdown table.
 
-    python3 scripts/measure.py [--runs N] [--first-frame] [PROGRAM]
+    python3 scripts/measure.py [--runs N] [--first-frame [--window-manager]] [PROGRAM]
 
 With --first-frame only the start to the first frame is measured, N times, each on a display
-of its own; the status is 1 when an empty black frame came first in any run.
+of its own (with openbox running when --window-manager is given); the status is 1 when an
+empty black frame came first in any run.
 
 PROGRAM defaults to velmora in $VELMORA_BUILD, or else in build/.
 """
 
 import argparse
 import array
+import contextlib
 import ctypes
 import os
 import platform
@@ -24,6 +26,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import desktop  # and their window manager
 import harness  # the end-to-end tests' display and program
 
 CPU_SECONDS = 5.0  # each CPU figure is the use over this long
@@ -169,12 +172,14 @@ def first_frame(display, program, probe, figures, notes):
     return running
 
 
-def measure_first_frame(program, probe):
-    """The first frame alone, on a display of its own; the program is ended at once."""
+def measure_first_frame(program, probe, window_manager=False):
+    """The first frame alone, on a display of its own (with openbox framing the window when
+    asked); the program is ended at once."""
     figures, notes = {}, []
     display = harness.Display(white_root=True)
     try:
-        first_frame(display, program, probe, figures, notes)
+        with desktop.window_manager(display) if window_manager else contextlib.nullcontext():
+            first_frame(display, program, probe, figures, notes)
     finally:
         display.close()
     return figures, notes
@@ -270,14 +275,15 @@ def measure_anchor(program):
         display.close()
 
 
-def report_first_frame(program, probe, count):
+def report_first_frame(program, probe, count, window_manager):
     times, black = [], 0
     for run in range(count):
-        figures, notes = measure_first_frame(os.path.abspath(program), probe)
+        figures, notes = measure_first_frame(os.path.abspath(program), probe, window_manager)
         times.append(figures["first_frame_ms"])
         black += figures.get("black_frame", False)
         print(f"run {run + 1}: {'; '.join(notes)}", file=sys.stderr)
-    print(f"{os.path.basename(program)}: start to first frame on screen over {count} run(s), "
+    print(f"{os.path.basename(program)}{' framed by openbox' if window_manager else ''}: "
+          f"start to first frame on screen over {count} run(s), "
           f"min / median / max {min(times):.1f} / {statistics.median(times):.1f} / {max(times):.1f} ms; "
           f"an empty black frame first in {black} run(s)")
     return 1 if black else 0
@@ -292,10 +298,12 @@ def main():
                         help="the idle anchor (bench/blinking_prompt.cpp), measured beside it")
     parser.add_argument("--first-frame", action="store_true",
                         help="measure only the start to the first frame, N runs")
+    parser.add_argument("--window-manager", action="store_true",
+                        help="with --first-frame: with openbox framing the window")
     args = parser.parse_args()
     probe = os.path.join(ROOT, build, "first_frame_probe")
     if args.first_frame:
-        return report_first_frame(args.program, probe, args.runs)
+        return report_first_frame(args.program, probe, args.runs, args.window_manager)
     anchors = [measure_anchor(args.anchor) for _ in range(args.runs)] if os.path.exists(args.anchor) else []
 
     runs = []
