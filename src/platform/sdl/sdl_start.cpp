@@ -36,8 +36,7 @@ bool userBusListens() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat status {};
     return runtime != nullptr && *runtime != '\0' &&
-           stat((std::string(runtime) + "/bus").c_str(), &status) == 0 &&
-           S_ISSOCK(status.st_mode);
+           stat((std::string(runtime) + "/bus").c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
 }  // namespace
