@@ -65,6 +65,9 @@ std::condition_variable& screenReady = *new std::condition_variable;
 bool screenRequested = false;
 bool screenShown = false;
 std::string windowTitle;
+// Without a window SDL's wait for an event looks for one every millisecond: until the screen
+// is asked for, the main thread waits here, woken as the logic pushes its wake-up event.
+std::condition_variable& screenAsked = *new std::condition_variable;
 
 // Key presses, shared between the event thread and the logic.
 std::mutex keyMutex;
@@ -303,6 +306,12 @@ void logicWaits() {
     }
 }
 
+// Called on the thread that pushes the event; the logic holds screenMutex when it asks.
+int SDLCALL wakeForScreen(void*, SDL_Event* event) {
+    if (event->type == wakeEvent) screenAsked.notify_all();
+    return 1;
+}
+
 int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     machineOptions = options;
     setLinesPerSecond(options.linesPerSecond);
@@ -332,6 +341,7 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     }
     if (std::string(driver) == "x11") endOnDisplayErrors();
     wakeEvent = SDL_RegisterEvents(1);
+    SDL_AddEventWatch(wakeForScreen, nullptr);
     SDL_StartTextInput();
     // The window's surface is the display's own shared memory: a 640 x 480 frame is cheap to
     // scale on the processor, and an OpenGL renderer without a GPU (Mesa's llvmpipe) would cost
@@ -356,6 +366,10 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     auto nextPresent = SteadyClock::now();
     bool frameWaiting = false;
     for (;;) {
+        if (w.window == nullptr) {
+            std::unique_lock lock(screenMutex);
+            screenAsked.wait(lock, [] { return screenRequested; });
+        }
         SDL_Event event;
         const auto untilPresent =
             std::chrono::ceil<std::chrono::milliseconds>(nextPresent - SteadyClock::now());
@@ -379,6 +393,7 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
                     requestEnd(1, std::string("cannot open a window (") + SDL_GetError() + ")");
                     waitForEnd();
                 }
+                SDL_DelEventWatch(wakeForScreen, nullptr);
                 screenShown = true;
                 screenReady.notify_all();
                 nextPresent = SteadyClock::now() + firstFrameLimit;
