@@ -325,9 +325,10 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     // On X alone, asking Wayland first only adds a message of its own on standard error.
     if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    const bool busSkipped = skipUnreachableSessionBus();
+    const StartEnvironment startEnvironment =
+        displayNamed ? prepareStartEnvironment() : StartEnvironment{};
     const bool initialised = displayNamed && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    if (busSkipped) restoreSessionBusLookup();
+    restoreStartEnvironment(startEnvironment);
     // Without a display SDL falls back to drawing off the screen, which nobody would see;
     // that is only wanted when asked for by name.
     const char* driver = initialised ? SDL_GetCurrentVideoDriver() : nullptr;

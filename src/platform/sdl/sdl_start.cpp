@@ -10,11 +10,17 @@
 namespace {
 
 constexpr const char* busVariable = "DBUS_SESSION_BUS_ADDRESS";
+constexpr const char* composeCacheVariable = "XCOMPOSECACHE";
 
 bool isExecutable(const std::string& path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
            access(path.c_str(), X_OK) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // Where libdbus looks for it: its own directory first, then PATH.
@@ -39,8 +45,6 @@ bool userBusListens() {
            stat((std::string(runtime) + "/bus").c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
-}  // namespace
-
 bool skipUnreachableSessionBus() {
     if (std::getenv(busVariable) != nullptr || userBusListens() || dbusLaunchInstalled())
         return false;
@@ -48,6 +52,35 @@ bool skipUnreachableSessionBus() {
     return setenv(busVariable, "disabled:", 0) == 0;
 }
 
-void restoreSessionBusLookup() {
-    unsetenv(busVariable);
+// Xlib keeps the cache for a user of their own only (not root), in a directory of theirs that
+// nobody else may write; it renews a cache older than a day or than the Compose file.
+bool cacheComposeTable() {
+    const char* home = std::getenv("HOME");
+    if (geteuid() == 0 || std::getenv(composeCacheVariable) != nullptr || home == nullptr ||
+        *home == '\0' || isDirectory("/var/cache/libx11/compose") ||
+        isDirectory(std::string(home) + "/.compose-cache"))
+        return false;
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    const std::string cache = cacheHome != nullptr && *cacheHome == '/'
+                                  ? std::string(cacheHome)
+                                  : std::string(home) + "/.cache";
+    const std::string ours = cache + "/velmora";
+    const std::string compose = ours + "/compose";
+    for (const std::string& directory : {cache, ours, compose})
+        if (mkdir(directory.c_str(), 0700) != 0 && !isDirectory(directory)) return false;
+    return setenv(composeCacheVariable, compose.c_str(), 0) == 0;
+}
+
+}  // namespace
+
+StartEnvironment prepareStartEnvironment() {
+    StartEnvironment set;
+    set.busSkipped = skipUnreachableSessionBus();
+    set.composeCacheSet = cacheComposeTable();
+    return set;
+}
+
+void restoreStartEnvironment(const StartEnvironment& set) {
+    if (set.busSkipped) unsetenv(busVariable);
+    if (set.composeCacheSet) unsetenv(composeCacheVariable);
 }

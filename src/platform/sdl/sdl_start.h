@@ -1,9 +1,16 @@
 // What the SDL machine does at its start to show its window sooner.
 #pragma once
 
-// Makes the next SDL_Init skip the session bus when none can be found: no address is set, no
-// user bus listens in XDG_RUNTIME_DIR and no dbus-launch is installed that could find or start
-// one. libdbus would otherwise fork and try to run dbus-launch from every directory of PATH,
-// only to fail. Returns whether it did so; restoreSessionBusLookup() undoes it.
-bool skipUnreachableSessionBus();
-void restoreSessionBusLookup();
+// The environment SDL_Init runs in, set for it alone:
+// - Without a session bus (no address set, no user bus in XDG_RUNTIME_DIR) and without
+//   dbus-launch to find or start one, the bus is skipped: libdbus would fork and try to run
+//   dbus-launch from every directory of PATH, only to fail.
+// - Xlib reads the Compose table (dead keys, compose sequences) for the locale when SDL opens
+//   the input method, some 6 ms each start. Where no cache of it is kept, neither the system's
+//   nor ~/.compose-cache, Xlib keeps one in the user's cache directory.
+struct StartEnvironment {
+    bool busSkipped = false;
+    bool composeCacheSet = false;
+};
+StartEnvironment prepareStartEnvironment();
+void restoreStartEnvironment(const StartEnvironment& set);
