@@ -105,6 +105,13 @@ struct Window {
 int fittingScale(SDL_Window* window, bool managed) {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return 1;
+    const auto fitting = [&usable](int top, int left, int bottom, int right) {
+        const int across = (usable.w - left - right) / width;
+        const int down = (usable.h - top - bottom) / height;
+        return std::max(1, std::min(across, down));
+    };
+    // Decorations can only make it smaller: at scale 1 without them there is nothing to wait for.
+    if (fitting(0, 0, 0, 0) == 1) return 1;
     int top = 0, left = 0, bottom = 0, right = 0;
     // The window manager tells its decorations a moment after it framed the window: looked for
     // every millisecond, as the first frame waits for them.
@@ -114,9 +121,7 @@ int fittingScale(SDL_Window* window, bool managed) {
         SDL_PumpEvents();
         SDL_Delay(1);
     }
-    const int across = (usable.w - left - right) / width;
-    const int down = (usable.h - top - bottom) / height;
-    return std::max(1, std::min(across, down));
+    return fitting(top, left, bottom, right);
 }
 
 void setWindowIcon(SDL_Window* window) {
