@@ -525,19 +525,22 @@ void rowsChanged(int firstRow, int lastRow) {
 }
 void frameChanged() {
     // The main thread is told at the logic's next wait, or once the logic has drawn on for a
-    // while, looked at every 256 changes: one wake-up per shown frame, not one per line.
+    // while, looked at every 16 changes (a change is a ring, a text or a line): one wake-up
+    // per shown frame, not one per change.
     if (!changePending) {
         changePending = true;
         changeSince = SteadyClock::now();
         changesSinceLook = 0;
-    } else if (++changesSinceLook % 256 == 0 &&
-               SteadyClock::now() - changeSince >= drawingHandOff) {
+    } else if (++changesSinceLook % 16 == 0 && SteadyClock::now() - changeSince >= drawingHandOff) {
         handOffChange(false);
     }
     // A paced line is waited for.
     if (linesArePaced()) handOffChange(true);
     paceFrameChange();
     stopLogicIfEnding();
+}
+bool frameChangesPaced() {
+    return machineOptions.linesPerSecond > 0;
 }
 
 std::uint64_t timerCycles() {
