@@ -25,7 +25,7 @@ void runImages(benchmark::State& st, int imagesPerIteration) {
     }
     const double images = double(st.iterations()) * imagesPerIteration;
     st.counters["images_per_s"] = benchmark::Counter(images, benchmark::Counter::kIsRate);
-    // Each line reports a changed frame, and so does each clearing of the screen.
+    // Each ring of lines reports a changed frame, and so does each clearing of the screen.
     st.counters["frame_changes_per_image"] =
         double(virtual_machine::frameChanges() - framesBefore) / images;
 }

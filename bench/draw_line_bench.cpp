@@ -135,8 +135,9 @@ void checkAgainstRunChase(const LineSet& set) {
         seedRandom(firstSeed + image);
         const std::uint64_t framesBefore = virtual_machine::frameChanges();
         runChase();
-        // One changed frame for the clearing, and one for each line.
-        const std::uint64_t linesDrawn = virtual_machine::frameChanges() - framesBefore - 1;
+        // One changed frame for the clearing, and one for each ring of lines.
+        const std::uint64_t linesDrawn = (virtual_machine::frameChanges() - framesBefore - 1) *
+                                         static_cast<std::uint64_t>(state.ringPoints);
         const std::string shown = screenSnapshot();
         clearScreen();
         const std::size_t end =

@@ -4,7 +4,7 @@ bench/first_frame_probe.cpp), the CPU it uses at the intro, in a pause with the 
 on and at the parameter prompt, its peak memory, and the time ESC takes to end it. Prints a
 Markdown table.
 
-    python3 scripts/measure.py [--runs N] [--first-frame [--window-manager]] [PROGRAM]
+    python3 scripts/measure.py [--runs N] [--sound device|none] [--first-frame [--window-manager]] [PROGRAM]
 
 With --first-frame only the start to the first frame is measured, N times, each on a display
 of its own (with openbox running when --window-manager is given); the status is 1 when an
@@ -149,14 +149,14 @@ def peak_memory_mb(pid):
     return None
 
 
-def first_frame(display, program, probe, figures, notes):
+def first_frame(display, program, probe, figures, notes, sound_env=None):
     """Starts the program and times its first frame on the screen: the probe reads the screen
     every millisecond from before the start until it shows the picture. Returns the program."""
     watcher = subprocess.Popen([probe, "10"], env=display.env, stdout=subprocess.PIPE, text=True)
     if watcher.stdout.readline().strip() != "ready":
         raise RuntimeError("the first frame's probe could not read the screen")
     started = time.monotonic()
-    running = harness.Program(display, program)
+    running = harness.Program(display, program, extra_env=sound_env)
     seen = watcher.stdout.readline().split()
     watcher.wait()
     if len(seen) != 3:
@@ -172,20 +172,20 @@ def first_frame(display, program, probe, figures, notes):
     return running
 
 
-def measure_first_frame(program, probe, window_manager=False):
+def measure_first_frame(program, probe, window_manager=False, sound_env=None):
     """The first frame alone, on a display of its own (with openbox framing the window when
     asked); the program is ended at once."""
     figures, notes = {}, []
     display = harness.Display(white_root=True)
     try:
         with desktop.window_manager(display) if window_manager else contextlib.nullcontext():
-            first_frame(display, program, probe, figures, notes)
+            first_frame(display, program, probe, figures, notes, sound_env)
     finally:
         display.close()
     return figures, notes
 
 
-def measure_once(program, probe):
+def measure_once(program, probe, sound_env=None):
     """One run from start to ESC; a figure that could not be reached is None, with a reason."""
     figures, notes = {}, []
     # A white root window, so that the program's black frame shows.
@@ -193,7 +193,7 @@ def measure_once(program, probe):
     reader = None
     try:
         reader = ScreenReader(display)
-        running = first_frame(display, program, probe, figures, notes)
+        running = first_frame(display, program, probe, figures, notes, sound_env)
         process = running.process
 
         # The intro: its tune is over well within two seconds, then the prompt blinks.
@@ -275,10 +275,10 @@ def measure_anchor(program):
         display.close()
 
 
-def report_first_frame(program, probe, count, window_manager):
+def report_first_frame(program, probe, count, window_manager, sound_env):
     times, black = [], 0
     for run in range(count):
-        figures, notes = measure_first_frame(os.path.abspath(program), probe, window_manager)
+        figures, notes = measure_first_frame(os.path.abspath(program), probe, window_manager, sound_env)
         times.append(figures["first_frame_ms"])
         black += figures.get("black_frame", False)
         print(f"run {run + 1}: {'; '.join(notes)}", file=sys.stderr)
@@ -296,19 +296,22 @@ def main():
     parser.add_argument("--runs", type=int, default=1, help="runs to take the median of")
     parser.add_argument("--anchor", default=os.path.join(ROOT, build, "blinking_prompt"),
                         help="the idle anchor (bench/blinking_prompt.cpp), measured beside it")
+    parser.add_argument("--sound", choices=["device", "none"], default="device",
+                        help="with SDL's dummy sound device, or with none to be had")
     parser.add_argument("--first-frame", action="store_true",
                         help="measure only the start to the first frame, N runs")
     parser.add_argument("--window-manager", action="store_true",
                         help="with --first-frame: with openbox framing the window")
     args = parser.parse_args()
+    sound_env = {"SDL_AUDIODRIVER": "no-such-driver"} if args.sound == "none" else None
     probe = os.path.join(ROOT, build, "first_frame_probe")
     if args.first_frame:
-        return report_first_frame(args.program, probe, args.runs, args.window_manager)
+        return report_first_frame(args.program, probe, args.runs, args.window_manager, sound_env)
     anchors = [measure_anchor(args.anchor) for _ in range(args.runs)] if os.path.exists(args.anchor) else []
 
     runs = []
     for run in range(args.runs):
-        figures, notes = measure_once(os.path.abspath(args.program), probe)
+        figures, notes = measure_once(os.path.abspath(args.program), probe, sound_env)
         runs.append(figures)
         for note in notes:
             print(f"run {run + 1}: {note}", file=sys.stderr)
@@ -345,7 +348,7 @@ def main():
     with open("/proc/cpuinfo") as f:
         model = next((line.split(":", 1)[1].strip() for line in f if line.startswith("model name")), "?")
     print(f"{os.path.basename(args.program)} on Xvfb 640x480x24, {os.cpu_count()} cores, {model}, "
-          f"{platform.system()} {platform.release()}; median of {args.runs} run(s); "
+          f"{platform.system()} {platform.release()}; sound: {args.sound}; median of {args.runs} run(s); "
           f"CPU over {CPU_SECONDS:.0f} s from /proc/PID/stat, in steps of {100 / TICKS / CPU_SECONDS:.1f} %")
     print()
     print("| Figure | Measured | Goal |")

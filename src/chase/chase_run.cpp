@@ -69,6 +69,7 @@ void makeStartRing() {
 void drawRing() {
     auto& s = state;
     const int colour = lineColour();
+    const console::LineGroup ring;
     const float last = forPoints(s.ringPoints - 1, [&](float i) {
         lineBetween(s.ringX, s.ringY, i, s.ringX, s.ringY, i + 1, colour);
     });
@@ -89,6 +90,7 @@ void chaseStep() {
 void drawRetrace() {
     auto& s = state;
     const int colour = lineColour();
+    const console::LineGroup lines;
     auto threeLines = [&](float i, float next) {
         lineBetween(s.prevRingX, s.prevRingY, i, s.prevRingX, s.prevRingY, next, 0);
         lineBetween(s.ringX, s.ringY, i, s.ringX, s.ringY, next, colour);
@@ -101,6 +103,7 @@ void drawRetrace() {
 void drawChasePaths() {
     auto& s = state;
     const int colour = lineColour();
+    const console::LineGroup paths;
     forPoints(s.ringPoints, [&](float i) {
         lineBetween(s.prevRingX, s.prevRingY, i, s.ringX, s.ringY, i, colour);
     });

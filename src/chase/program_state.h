@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "texts/message_table.h"
 
 // Every value is a float. An expression is evaluated with a 64-bit mantissa, each operation
@@ -43,8 +47,13 @@ inline void showPathsUnlessRings() {
 
 // Array indices, bounds and colours come from single values by rounding, halves to even.
 inline std::int64_t wholeNumber(float value) {
+#if defined(__x86_64__)
+    // One instruction in the current rounding mode, where std::rint without SSE4.1 takes a dozen.
+    return _mm_cvtss_si64(_mm_set_ss(value));
+#else
     // std::rint is expanded inline where std::llrint is a library call.
     return static_cast<std::int64_t>(std::rint(value));
+#endif
 }
 
 // Creates the six ring arrays anew for the current ringPoints; their contents are discarded.

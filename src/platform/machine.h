@@ -33,6 +33,9 @@ std::uint8_t* framebuffer();
 void fillRows(int firstRow, int rowCount, std::uint8_t colour);
 void rowsChanged(int firstRow, int lastRow);
 void frameChanged();
+// True where frameChanged sleeps to pace the drawing (--speed): every line must then be marked
+// and reported before its sleep, so that it is shown while the rest waits.
+bool frameChangesPaced();
 
 // Relaxed atomic accesses, through the compiler's builtins, which every target has (the web's
 // library lacks std::atomic_ref).

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/machine.h"
 #include "services/profile.h"
 #include "services/tone_queue.h"
 
@@ -18,6 +19,10 @@ struct ConsoleState {
     int cursorColumn = 1;
     int textColour = 15;
     std::deque<std::string> keyBuffer;
+    // The rows written by the lines of an open LineGroup, not yet handed to the presenter.
+    bool groupingLines = false;
+    int groupFirstRow = machine::screenHeight;
+    int groupLastRow = -1;
 };
 
 }  // namespace console

@@ -1,9 +1,11 @@
 #include "services/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -38,6 +40,15 @@ inline void storePixel(std::uint8_t* pixels, int x, int y, int colour) {
 void changed(int firstRow, int lastRow) {
     machine::rowsChanged(firstRow, lastRow);
     machine::frameChanged();
+}
+
+// A line's rows: marked at once, or gathered until its group closes. The marks of a group come
+// after all its pixel stores, as the presenter reads the pixels after taking the marks.
+void lineDrawn(int firstRow, int lastRow) {
+    ConsoleState& t = text();
+    if (!t.groupingLines) return changed(firstRow, lastRow);
+    t.groupFirstRow = std::min(t.groupFirstRow, firstRow);
+    t.groupLastRow = std::max(t.groupLastRow, lastRow);
 }
 
 void fillRows(int firstRow, int rowCount, int colour) {
@@ -78,6 +89,15 @@ void scrollTextWindow() {
     fillRows(windowPixelRows - cellHeight, cellHeight, 0);
     machine::rowsChanged(0, windowPixelRows - 1);
 }
+
+// 2^32 / n rounded up for every length of a line on the screen: a multiplication is quicker
+// than the division.
+constexpr auto reciprocals = [] {
+    std::array<std::uint64_t, width> table{};
+    for (std::uint64_t n = 1; n < width; ++n)
+        table[n] = ((std::uint64_t{1} << 32) + n - 1) / n;
+    return table;
+}();
 
 // Rounds the exact fraction num / den (den > 0) to the nearest whole number, halves to even.
 std::int64_t roundFraction(std::int64_t num, std::int64_t den) {
@@ -203,42 +223,71 @@ void plotPoint(float x, float y, int colour) {
 void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     if (colour < 0 || colour > 15) checkColour(colour, "drawLine");
     std::int64_t x1 = toPixel(fromX), y1 = toPixel(fromY), x2 = toPixel(toX), y2 = toPixel(toY);
-    // Ordered by x, so that a line covers the same pixels whichever end comes first.
-    if (x2 < x1) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
+    // Ordered by x, so that a line covers the same pixels whichever end comes first. Without
+    // branches, here and below: which way a line of a ring goes cannot be predicted, and each
+    // wrong guess costs as much as several pixels.
+    const std::int64_t swap = -static_cast<std::int64_t>(x2 < x1);
+    const std::int64_t xSwap = (x1 ^ x2) & swap, ySwap = (y1 ^ y2) & swap;
+    x1 ^= xSwap;
+    x2 ^= xSwap;
+    y1 ^= ySwap;
+    y2 ^= ySwap;
     const bool onScreen =
-        x1 >= 0 && x2 < width && std::min(y1, y2) >= 0 && std::max(y1, y2) < height;
+        (x1 | (width - 1 - x2) | y1 | (height - 1 - y1) | y2 | (height - 1 - y2)) >= 0;
     if (!onScreen && !clipToScreen(x1, y1, x2, y2)) return;
 
+    // Masks instead of conditions: one loop for lines up and down, one branch for the major axis.
+    const std::int64_t up = -static_cast<std::int64_t>(y2 < y1);
     const std::int64_t dx = x2 - x1;
-    const std::int64_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
-    const std::int64_t rowStep = y2 >= y1 ? width : -width;
-    const bool majorIsX = dx > dy;
-    const std::int64_t major = majorIsX ? dx : dy;
-    const std::int64_t minor = majorIsX ? dy : dx;
+    const std::int64_t dy = ((y2 - y1) ^ up) - up;
+    const std::int64_t rowStep = (width ^ up) - up;
+    const std::int64_t alongX = -static_cast<std::int64_t>(dx > dy);
+    const std::int64_t major = (dx & alongX) | (dy & ~alongX);
+    const std::int64_t minor = (dy & alongX) | (dx & ~alongX);
     // Step k moves the minor coordinate by floor(k * minor / major + 3/4). The slope in 32.32
-    // fixed point, rounded up, overshoots by less than 640 / 2^32 over a line, while the exact
-    // value stays at least 1 / (4 * major) below the next whole number: the floor is exact, and
-    // no pixel waits for an error term of the one before.
-    const std::uint64_t slope =
-        major == 0 ? 0 : ((std::uint64_t(minor) << 32) + std::uint64_t(major) - 1) / major;
-    std::uint64_t position = std::uint64_t{3} << 30;
+    // fixed point, minor times 2^32 / major rounded up, overshoots by less than major / 2^32 a
+    // step, under 640^2 / 2^32 over a line, while the exact value stays at least 1 / (4 * major)
+    // below the next whole number: the floor is exact, and no pixel waits for an error term of
+    // the one before.
+    const std::uint64_t slope = std::uint64_t(minor) * reciprocals[major];
     std::uint8_t* const start = machine::framebuffer() + y1 * width + x1;
-    const auto store = [colour](std::uint8_t* at) {
-        machine::storePixel(at, static_cast<std::uint8_t>(colour));
+    const auto draw = [&](std::int64_t majorStep, auto minorStep) {
+        const auto store = [&](std::int64_t k) {
+            const std::uint64_t position = (std::uint64_t{3} << 30) + std::uint64_t(k) * slope;
+            machine::storePixel(
+                start + k * majorStep + static_cast<std::int64_t>(position >> 32) * minorStep,
+                static_cast<std::uint8_t>(colour));
+        };
+        std::int64_t k = 0;
+        for (; k + 3 <= major; k += 4) {
+            store(k);
+            store(k + 1);
+            store(k + 2);
+            store(k + 3);
+        }
+        // The last zero to three pixels, with the end pixel stored again in place of the missing.
+        store(std::min(k, major));
+        store(std::min(k + 1, major));
+        store(std::min(k + 2, major));
     };
-    if (majorIsX) {
-#pragma GCC unroll 4
-        for (std::int64_t k = 0; k <= major; ++k, position += slope)
-            store(start + k + static_cast<std::int64_t>(position >> 32) * rowStep);
-    } else {
-#pragma GCC unroll 4
-        for (std::int64_t k = 0; k <= major; ++k, position += slope)
-            store(start + k * rowStep + static_cast<std::int64_t>(position >> 32));
-    }
-    changed(static_cast<int>(std::min(y1, y2)), static_cast<int>(std::max(y1, y2)));
+    if (alongX)
+        draw(1, rowStep);
+    else
+        draw(rowStep, std::integral_constant<std::int64_t, 1>{});
+    lineDrawn(static_cast<int>(std::min(y1, y2)), static_cast<int>(std::max(y1, y2)));
+}
+
+LineGroup::LineGroup() : inOuterGroup_(text().groupingLines) {
+    text().groupingLines = inOuterGroup_ || !machine::frameChangesPaced();
+}
+
+LineGroup::~LineGroup() {
+    ConsoleState& t = text();
+    if (inOuterGroup_) return;
+    t.groupingLines = false;
+    if (t.groupFirstRow <= t.groupLastRow) changed(t.groupFirstRow, t.groupLastRow);
+    t.groupFirstRow = height;
+    t.groupLastRow = -1;
 }
 
 TextCursor textCursor() {

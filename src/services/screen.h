@@ -26,6 +26,21 @@ void newLine();
 void plotPoint(float x, float y, int colour);
 void drawLine(float x1, float y1, float x2, float y2, int colour);
 
+// The lines drawn while a group is open reach the presenter together when it closes, their rows
+// marked once instead of line by line (a ring is drawn in microseconds, a frame shown every
+// few milliseconds). Where the machine paces the drawing line by line, each line is still shown
+// as it is drawn.
+class LineGroup {
+  public:
+    LineGroup();
+    ~LineGroup();
+    LineGroup(const LineGroup&) = delete;
+    LineGroup& operator=(const LineGroup&) = delete;
+
+  private:
+    bool inOuterGroup_;
+};
+
 struct TextCursor {
     int row;
     int column;

@@ -175,6 +175,41 @@ TEST_P(ChaseTest, AChaseStepRoundsTheExtendedResultOnceToSingle) {
     }
 }
 
+// A ring, a retrace step and a step's chase paths each reach the presenter as one changed
+// frame, marked from the highest to the lowest row their lines wrote.
+TEST_P(ChaseTest, EachDrawingStepIsOneChangedFrameMarkedOverAllItsRows) {
+    makeStartRing();
+    chaseStep();
+    state.drawColour = 9;
+    const auto rowsOf = [](const std::vector<float>& ys, int& top, int& bottom) {
+        for (std::size_t i = 1; i < ys.size(); ++i) {
+            const int row = std::clamp(static_cast<int>(std::nearbyint(ys[i])), 0, 479);
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+        }
+    };
+    const struct {
+        const char* name;
+        void (*draw)();
+        bool previousRing;
+    } steps[] = {{"ring", drawRing, false},
+                 {"retrace", drawRetrace, true},
+                 {"chase paths", drawChasePaths, true}};
+    for (const auto& step : steps) {
+        int top = 480, bottom = -1;
+        rowsOf(state.ringY, top, bottom);
+        if (step.previousRing) rowsOf(state.prevRingY, top, bottom);
+        int first = -1, last = -1;
+        virtual_machine::changedRows().take(first, last);
+        const std::uint64_t framesBefore = virtual_machine::frameChanges();
+        step.draw();
+        EXPECT_EQ(virtual_machine::frameChanges(), framesBefore + 1) << step.name;
+        ASSERT_TRUE(virtual_machine::changedRows().take(first, last)) << step.name;
+        EXPECT_EQ(first, top) << step.name;
+        EXPECT_EQ(last, bottom) << step.name;
+    }
+}
+
 TEST_P(ChaseTest, RetraceImagesComeInPairsOverThePictureBefore) {
     setRing(10, 1000);
     runChase();  // an ordinary image

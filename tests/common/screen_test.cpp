@@ -88,6 +88,7 @@ TEST_P(ScreenTest, LinesFollowTheMajorAxisRuleFromEitherEnd) {
          {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}}},
         {"equal extents take y as major", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
         {"two to one", 0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        {"five to two", 0, 0, 5, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
         {"steep going up",
          0,
          8,
@@ -109,6 +110,98 @@ TEST_P(ScreenTest, LinesFollowTheMajorAxisRuleFromEitherEnd) {
             EXPECT_EQ(pixelsOfColour(5), c.expected) << c.name << (reversed ? ", reversed" : "");
         }
     }
+}
+
+// Step k from a line's left end moves its minor coordinate by floor(k * minor / major + 3/4);
+// the closer that comes to a whole number, the less room an inexact slope has. Every length of
+// line with the slopes closest to those edges, in all four directions, drawn from either end. A
+// step that went wrong leaves its own column (or row) without the expected pixel.
+TEST_P(ScreenTest, EveryLengthOfLineFollowsTheRuleExactly) {
+    for (int major = 1; major < 640; ++major) {
+        for (const int minor : {1, major / 3, major / 2, (major + 1) / 2, major - 1, major}) {
+            for (const bool alongX : {true, false}) {
+                if ((alongX ? minor : major) >= 480) continue;
+                for (const int direction : {1, -1}) {
+                    const int top = direction > 0 ? 0 : alongX ? minor : major;
+                    const auto at = [&](int along, int across) {
+                        return alongX ? std::make_pair(along, top + direction * across)
+                                      : std::make_pair(across, top + direction * along);
+                    };
+                    auto [x1, y1] = at(0, 0);
+                    auto [x2, y2] = at(major, minor);
+                    if (major % 2 == 1) {
+                        std::swap(x1, x2);
+                        std::swap(y1, y2);
+                    }
+                    drawLine(float(x1), float(y1), float(x2), float(y2), 7);
+                    int wrong = 0;
+                    for (int k = 0; k <= major; ++k) {
+                        const auto [x, y] = at(k, (4 * k * minor + 3 * major) / (4 * major));
+                        wrong += virtual_machine::pixel(x, y) != 7;
+                    }
+                    EXPECT_EQ(wrong, 0) << x1 << "," << y1 << " to " << x2 << "," << y2;
+                    drawLine(float(x1), float(y1), float(x2), float(y2), 0);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(countPixels(0), 640 * 480);
+}
+
+// The first and last row marked since the presenter last looked, as it would take them.
+std::pair<int, int> takeMarkedRows() {
+    int first = -1, last = -1;
+    if (!virtual_machine::changedRows().take(first, last)) return {-1, -1};
+    return {first, last};
+}
+constexpr std::pair<int, int> noRows{-1, -1};
+
+TEST_P(ScreenTest, TheLinesOfAGroupAreMarkedAndReportedOnceWhenItCloses) {
+    takeMarkedRows();
+    const std::uint64_t framesBefore = virtual_machine::frameChanges();
+    {
+        const LineGroup group;
+        drawLine(30, 100, 600, 120, 4);
+        drawLine(5.5f, 470, 6, 200.4f, 4);
+        {
+            const LineGroup inner;          // gathers into the outer group
+            drawLine(700, 50, 620, 90, 4);  // clipped at x = 639, y = 80
+        }
+        EXPECT_EQ(takeMarkedRows(), noRows);
+        EXPECT_EQ(virtual_machine::frameChanges(), framesBefore);
+    }
+    EXPECT_EQ(takeMarkedRows(), std::make_pair(80, 470));
+    EXPECT_EQ(virtual_machine::frameChanges(), framesBefore + 1);
+    EXPECT_EQ(countPixels(4), 571 + 271 + 20);
+
+    // A group without a line on the screen reports nothing; a line alone reports itself.
+    {
+        const LineGroup empty;
+        drawLine(-10, -10, -20, -30, 4);
+    }
+    EXPECT_EQ(takeMarkedRows(), noRows);
+    EXPECT_EQ(virtual_machine::frameChanges(), framesBefore + 1);
+    drawLine(0, 60, 10, 50, 4);
+    EXPECT_EQ(takeMarkedRows(), std::make_pair(50, 60));
+    EXPECT_EQ(virtual_machine::frameChanges(), framesBefore + 2);
+}
+
+// With --speed the machine sleeps in every frame change: each line must be marked before it.
+TEST_P(ScreenTest, WhereTheDrawingIsPacedEachLineOfAGroupIsMarkedAndReportedAtOnce) {
+    virtual_machine::setFrameChangesPaced(true);
+    takeMarkedRows();
+    const std::uint64_t framesBefore = virtual_machine::frameChanges();
+    {
+        const LineGroup group;
+        drawLine(30, 100, 600, 120, 4);
+        EXPECT_EQ(takeMarkedRows(), std::make_pair(100, 120));
+        EXPECT_EQ(virtual_machine::frameChanges(), framesBefore + 1);
+        drawLine(5, 470, 6, 200, 4);
+        EXPECT_EQ(takeMarkedRows(), std::make_pair(200, 470));
+        EXPECT_EQ(virtual_machine::frameChanges(), framesBefore + 2);
+    }
+    EXPECT_EQ(takeMarkedRows(), noRows);
+    EXPECT_EQ(virtual_machine::frameChanges(), framesBefore + 2);
 }
 
 TEST_P(ScreenTest, RedrawingALineInColourZeroFromEitherEndLeavesNoTrace) {

@@ -77,9 +77,20 @@ std::deque<std::string> keyStrings;
 bool breakPressed = false;
 
 void wakeMainThread() {
+    if (wakeDisplayWait()) return;
     SDL_Event event{};
     event.type = wakeEvent;
     SDL_PushEvent(&event);
+    // The main thread may have begun to wait on the display after the first look.
+    wakeDisplayWait();
+}
+
+// Called on the thread that reports the loss: the main thread may sleep on the display, where
+// SDL's events do not wake it.
+int watchEvents(void* /*unused*/, SDL_Event* event) {
+    if (event->type == SDL_AUDIODEVICEREMOVED && event->adevice.iscapture == 0)
+        soundDeviceRemoved(event->adevice.which);
+    return 0;
 }
 
 // A key press waits for its text event, which SDL sends right behind it; both are handed to
@@ -100,6 +111,35 @@ struct Window {
     bool fullScreen = false;
     SDL_Rect windowed{};  // where the window was before full screen, when it covers it itself
 };
+Window mainWindow;  // the main thread's, but for its frame and upload: see Presenting
+
+// A frame is shown by the main thread, or by the logic itself when it goes to wait with a
+// small change: a blinking cursor then does not wake the main thread. Under presentMutex,
+// with the window's frame and upload.
+struct Presenting {
+    int unshownFirst = -1, unshownLast = -1;  // rows converted but not on the screen yet
+    // Where the main thread last showed the picture: the logic may show rows there while
+    // nothing about the window changed since and the display takes plain images.
+    SDL_Surface* shown = nullptr;
+    SDL_Rect picture{};
+    int scale = 1;
+    bool logicMaySend = false;
+    bool sendingOpened = false;
+    bool canSend = false;                   // the display has a connection for the logic's sends
+    SteadyClock::time_point nextPresent{};  // frames are shown at most once a refresh period
+};
+std::mutex presentMutex;
+Presenting presenting;
+constexpr auto refreshPeriod = std::chrono::microseconds(16'667);
+// Larger changes go through SDL's shared memory, which is cheaper for the display to take.
+constexpr int largestSentBytes = 128 * 1024;
+
+// Of the logic's thread alone: a change drawn since the screen was last told.
+bool changePending = false;
+SteadyClock::time_point changeSince{};
+unsigned changesSinceLook = 0;
+// A logic that draws on without waiting has its frame shown by the main thread after this.
+constexpr auto drawingHandOff = std::chrono::milliseconds(2);
 
 // The largest whole scale at which the window with its decorations fits the usable area.
 int fittingScale(SDL_Window* window, bool managed) {
@@ -134,10 +174,17 @@ void setWindowIcon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
+// Until the main thread shows the window anew, the logic leaves it alone.
+void windowChanges(Window& w) {
+    w.needsRedraw = true;
+    std::lock_guard lock(presentMutex);
+    presenting.logicMaySend = false;
+}
+
 void setFullScreen(Window& w, bool full) {
     if (full == w.fullScreen) return;
     w.fullScreen = full;
-    w.needsRedraw = true;
+    windowChanges(w);
     if (w.managed) {
         SDL_SetWindowFullscreen(w.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         return;
@@ -187,22 +234,33 @@ bool openWindow(Window& w, const std::string& title) {
     return true;
 }
 
-// Shows the rows of palette indices that changed since the frame was last shown, scaled by the
-// largest whole number that fits and centred on black.
-void present(Window& w) {
-    int first = 0, last = height - 1;
-    bool uploaded = false;
+// Converts the rows of palette indices that changed since they were last looked at.
+void takeChanges(Window& w) {
+    int first = 0, last = 0;
     {
         std::lock_guard lock(frameMutex);
-        uploaded = uploadFrame(w.upload, framePixels, changedRows, w.frame, first, last);
+        if (!uploadFrame(w.upload, framePixels, changedRows, w.frame, first, last)) return;
     }
-    if (!uploaded && !w.needsRedraw) return;
+    Presenting& p = presenting;
+    p.unshownFirst = p.unshownFirst < 0 ? first : std::min(p.unshownFirst, first);
+    p.unshownLast = std::max(p.unshownLast, last);
+}
+
+// Shows the rows that changed, scaled by the largest whole number that fits and centred on
+// black.
+void present(Window& w) {
+    std::lock_guard lock(presentMutex);
+    Presenting& p = presenting;
+    takeChanges(w);
+    if (p.unshownFirst < 0 && !w.needsRedraw) return;
     // A new size makes SDL make a new surface.
     SDL_Surface* shown = SDL_GetWindowSurface(w.window);
+    p.logicMaySend = false;
     if (shown == nullptr) return;
     const int scale = std::max(1, std::min(shown->w / width, shown->h / height));
     const SDL_Rect picture{(shown->w - width * scale) / 2, (shown->h - height * scale) / 2,
                            width * scale, height * scale};
+    int first = p.unshownFirst, last = p.unshownLast;
     if (w.needsRedraw) {
         first = 0;
         last = height - 1;
@@ -211,11 +269,54 @@ void present(Window& w) {
     SDL_Rect rows{0, first, width, last - first + 1};
     SDL_Rect place{picture.x, picture.y + first * scale, picture.w, rows.h * scale};
     SDL_BlitScaled(w.frame, &rows, shown, &place);
+    // What the logic sent over its own connection must not land on top of this.
+    waitForSends();
     if (w.needsRedraw)
         SDL_UpdateWindowSurface(w.window);
     else
         SDL_UpdateWindowSurfaceRects(w.window, &place, 1);
     w.needsRedraw = false;
+    p.unshownFirst = p.unshownLast = -1;
+    p.nextPresent = SteadyClock::now() + refreshPeriod;
+    if (!p.sendingOpened) {
+        p.sendingOpened = true;
+        p.canSend = openSendingConnection();
+    }
+    p.shown = shown;
+    p.picture = picture;
+    p.scale = scale;
+    p.logicMaySend = p.canSend;
+}
+
+// On the logic's thread, as it goes to wait: shows a small change itself. False when the main
+// thread has to: the window changed, a frame was shown less than a refresh period ago, or the
+// change is large.
+bool presentFromLogic() {
+    std::unique_lock lock(presentMutex, std::try_to_lock);
+    if (!lock.owns_lock()) return false;  // the main thread is showing a frame
+    Presenting& p = presenting;
+    if (!p.logicMaySend || SteadyClock::now() < p.nextPresent) return false;
+    takeChanges(mainWindow);
+    if (p.unshownFirst < 0) return true;
+    SDL_Rect rows{0, p.unshownFirst, width, p.unshownLast - p.unshownFirst + 1};
+    SDL_Rect place{p.picture.x, p.picture.y + rows.y * p.scale, p.picture.w, rows.h * p.scale};
+    if (place.w * place.h * 4 > largestSentBytes) return false;
+    SDL_BlitScaled(mainWindow.frame, &rows, p.shown, &place);
+    if (!sendSurfaceRect(p.shown, place)) {
+        p.logicMaySend = false;
+        return false;
+    }
+    p.unshownFirst = p.unshownLast = -1;
+    p.nextPresent = SteadyClock::now() + refreshPeriod;
+    return true;
+}
+
+// The change goes to the screen: shown by the logic when it waits, else by the main thread.
+void handOffChange(bool logicWaitsNow) {
+    changePending = false;
+    if (logicWaitsNow && presentFromLogic()) return;
+    if (!frameWakePending.load(std::memory_order_relaxed) && !frameWakePending.exchange(true))
+        wakeMainThread();
 }
 
 void commitPresses(std::vector<PendingPress>& pending) {
@@ -243,10 +344,7 @@ void handleEvent(const SDL_Event& event, Window& w, std::vector<PendingPress>& p
                 (event.window.data1 < width || event.window.data2 < height))
                 SDL_SetWindowSize(w.window, std::max(event.window.data1, width),
                                   std::max(event.window.data2, height));
-            w.needsRedraw = true;
-            break;
-        case SDL_AUDIODEVICEREMOVED:
-            if (event.adevice.iscapture == 0) soundDeviceRemoved(event.adevice.which);
+            windowChanges(w);
             break;
         case SDL_KEYDOWN: {
             const KeyDown key = translateKeyDown(event.key.keysym);
@@ -309,6 +407,7 @@ void logicWaits() {
         firstFrameComplete.store(true);
         wakeMainThread();
     }
+    if (changePending) handOffChange(true);
 }
 
 // Called on the thread that pushes the event; the logic holds screenMutex when it asks.
@@ -347,6 +446,7 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     }
     if (std::string(driver) == "x11") endOnDisplayErrors();
     wakeEvent = SDL_RegisterEvents(1);
+    SDL_AddEventWatch(watchEvents, nullptr);
     SDL_AddEventWatch(wakeForScreen, nullptr);
     SDL_StartTextInput();
     // The window's surface is the display's own shared memory: a 640 x 480 frame is cheap to
@@ -364,13 +464,13 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
         waitForEnd();
     }
 
-    Window w;
+    Window& w = mainWindow;
     std::vector<PendingPress> pending;
     // The main thread sleeps until an event, a key or a new frame wakes it; frames are shown
     // at most once a refresh period, however fast the logic draws.
-    const auto refreshPeriod = std::chrono::microseconds(16'667);
     auto nextPresent = SteadyClock::now();
     bool frameWaiting = false;
+    bool waitingOnDisplay = false;
     for (;;) {
         if (w.window == nullptr) {
             std::unique_lock lock(screenMutex);
@@ -381,8 +481,11 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
             std::chrono::ceil<std::chrono::milliseconds>(nextPresent - SteadyClock::now());
         // Without a frame to show only an event wakes it: the logic's wake-up is one.
         const auto waitMs = frameWaiting ? std::max<std::int64_t>(untilPresent.count(), 0) : -1;
-        const bool gotEvent = SDL_WaitEventTimeout(&event, int(waitMs)) != 0;
-        if (gotEvent) {
+        if (waitingOnDisplay) {
+            if (waitForDisplay(int(waitMs))) SDL_PumpEvents();
+            while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                handleEvent(event, w, pending);
+        } else if (SDL_WaitEventTimeout(&event, int(waitMs)) != 0) {
             handleEvent(event, w, pending);
             while (SDL_PollEvent(&event) != 0)
                 handleEvent(event, w, pending);
@@ -400,21 +503,28 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
                     waitForEnd();
                 }
                 SDL_DelEventWatch(wakeForScreen, nullptr);
+                waitingOnDisplay = waitOnDisplayConnection(w.window);
                 screenShown = true;
                 screenReady.notify_all();
                 nextPresent = SteadyClock::now() + firstFrameLimit;
+                std::lock_guard presentLock(presentMutex);
+                presenting.nextPresent = nextPresent;
             }
         }
         if (w.window == nullptr) continue;
         frameWaiting = frameWaiting || frameWakePending.load() || w.needsRedraw;
-        if (frameWaiting && firstFrameComplete.exchange(false))
-            nextPresent = SteadyClock::now();  // the first frame: at once
-        if (frameWaiting && SteadyClock::now() >= nextPresent) {
+        if (!frameWaiting) continue;
+        {
+            std::lock_guard lock(presentMutex);
+            // The first frame: at once.
+            if (firstFrameComplete.exchange(false)) presenting.nextPresent = SteadyClock::now();
+            nextPresent = presenting.nextPresent;  // the logic may have shown a frame since
+        }
+        if (SteadyClock::now() >= nextPresent) {
             // Cleared before the frame is read, so a change made meanwhile wakes us again.
             frameWakePending.store(false);
             present(w);
             frameWaiting = false;
-            nextPresent = SteadyClock::now() + refreshPeriod;
         }
     }
 }
@@ -441,11 +551,23 @@ void rowsChanged(int firstRow, int lastRow) {
     changedRows.mark(firstRow, lastRow);
 }
 void frameChanged() {
+    // The main thread is told at the logic's next wait, or once the logic has drawn on for a
+    // while, looked at every 16 changes (a change is a ring, a text or a line): one wake-up
+    // per shown frame, not one per change.
+    if (!changePending) {
+        changePending = true;
+        changeSince = SteadyClock::now();
+        changesSinceLook = 0;
+    } else if (++changesSinceLook % 16 == 0 && SteadyClock::now() - changeSince >= drawingHandOff) {
+        handOffChange(false);
+    }
+    // A paced line is waited for.
+    if (linesArePaced()) handOffChange(true);
     paceFrameChange();
     stopLogicIfEnding();
-    // One wake-up per shown frame, not one per line drawn.
-    if (!frameWakePending.load(std::memory_order_relaxed) && !frameWakePending.exchange(true))
-        wakeMainThread();
+}
+bool frameChangesPaced() {
+    return machineOptions.linesPerSecond > 0;
 }
 
 std::uint64_t timerCycles() {

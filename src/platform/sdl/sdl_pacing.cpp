@@ -29,6 +29,10 @@ void setLinesPerSecond(int linesPerSecond) {
     pacing.store(true);
 }
 
+bool linesArePaced() {
+    return pacing.load(std::memory_order_relaxed);
+}
+
 void paceFrameChange() {
     if (!pacing.load(std::memory_order_relaxed)) return;
     const Clock::time_point now = Clock::now();

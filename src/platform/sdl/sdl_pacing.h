@@ -4,6 +4,7 @@
 
 // 0: no pacing, every line as fast as it can be drawn.
 void setLinesPerSecond(int linesPerSecond);
+bool linesArePaced();
 // Called for every change of the frame, on the logic's thread: sleeps until that change is due.
 void paceFrameChange();
 // Ctrl+Break: the rest is drawn at full speed, so that the logic reaches the break at once.

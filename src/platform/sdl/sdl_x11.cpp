@@ -1,9 +1,16 @@
 #include "platform/sdl/sdl_x11.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "platform/sdl/sdl_ending.h"
@@ -50,4 +57,104 @@ bool hasWindowManager(SDL_Window* window) {
         type == XA_WINDOW && items == 1;
     if (data != nullptr) XFree(data);
     return found;
+}
+
+namespace {
+
+// The window thread's connection, SDL's own.
+struct DisplayConnection {
+    Display* display = nullptr;
+    ::Window window = 0;
+    int depth = 0;
+};
+DisplayConnection connection;
+// An eventfd, set once the window thread waits on the connection.
+std::atomic<int> wakeFd{-1};
+
+struct SendingConnection {
+    Display* display = nullptr;
+    GC context = nullptr;
+    Visual* visual = nullptr;
+    XImage* image = nullptr;  // over the surface last sent from
+    bool sentSinceWait = false;
+};
+SendingConnection sending;
+
+}  // namespace
+
+bool waitOnDisplayConnection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) return false;
+    connection.display = info.info.x11.display;
+    connection.window = info.info.x11.window;
+    wakeFd.store(fd, std::memory_order_release);
+    return true;
+}
+
+bool waitForDisplay(int timeoutMs) {
+    // SDL's queue may hold an event pushed before the wait began, Xlib's events it read while
+    // waiting for a reply: neither shows on the connection.
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return false;
+    if (XEventsQueued(connection.display, QueuedAlready) > 0) return true;
+    pollfd waits[2] = {{ConnectionNumber(connection.display), POLLIN, 0},
+                       {wakeFd.load(std::memory_order_relaxed), POLLIN, 0}};
+    if (poll(waits, 2, timeoutMs) <= 0) return false;
+    if ((waits[1].revents & POLLIN) != 0) {
+        std::uint64_t wakes = 0;
+        [[maybe_unused]] const auto read = ::read(waits[1].fd, &wakes, sizeof wakes);
+    }
+    return waits[0].revents != 0;
+}
+
+bool wakeDisplayWait() {
+    const int fd = wakeFd.load(std::memory_order_acquire);
+    if (fd < 0) return false;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+    return true;
+}
+
+bool openSendingConnection() {
+    if (connection.display == nullptr) return false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(connection.display, connection.window, &attributes) == 0) return false;
+    Display* display = XOpenDisplay(DisplayString(connection.display));
+    if (display == nullptr) return false;
+    sending.display = display;
+    sending.context = XCreateGC(display, connection.window, 0, nullptr);
+    sending.visual = attributes.visual;
+    connection.depth = attributes.depth;
+    return true;
+}
+
+bool sendSurfaceRect(const SDL_Surface* surface, const SDL_Rect& rect) {
+    if (sending.display == nullptr || surface->format->BytesPerPixel != 4) return false;
+    XImage*& image = sending.image;
+    if (image == nullptr || image->data != surface->pixels || image->width != surface->w ||
+        image->height != surface->h || image->bytes_per_line != surface->pitch) {
+        if (image != nullptr) {
+            image->data = nullptr;  // the surface's pixels are SDL's
+            XDestroyImage(image);
+        }
+        image = XCreateImage(sending.display, sending.visual, unsigned(connection.depth), ZPixmap,
+                             0, static_cast<char*>(surface->pixels), unsigned(surface->w),
+                             unsigned(surface->h), 32, surface->pitch);
+        if (image == nullptr) return false;
+    }
+    if (image->bits_per_pixel != 32) return false;
+    XPutImage(sending.display, connection.window, sending.context, image, rect.x, rect.y, rect.x,
+              rect.y, unsigned(rect.w), unsigned(rect.h));
+    // Written out, the request holds its own copy of the pixels.
+    XFlush(sending.display);
+    sending.sentSinceWait = true;
+    return true;
+}
+
+void waitForSends() {
+    if (!sending.sentSinceWait) return;
+    XSync(sending.display, False);
+    sending.sentSinceWait = false;
 }

@@ -7,5 +7,27 @@
 void endOnDisplayErrors();
 
 struct SDL_Window;
+struct SDL_Surface;
+struct SDL_Rect;
 // Whether a window manager frames the window: on X when one runs, elsewhere always.
 bool hasWindowManager(SDL_Window* window);
+
+// The window thread's wait on X, on the display's connection itself: SDL's own wait reads the
+// connection a dozen times a wake-up and wakes through the X server. False where the window is
+// not on X; the window thread then waits in SDL.
+bool waitOnDisplayConnection(SDL_Window* window);
+// Waits up to timeoutMs (-1: without a limit) for the display's events or a wake-up; true when
+// the display sent something for SDL to read.
+bool waitForDisplay(int timeoutMs);
+// Wakes waitForDisplay from any thread; false while the window thread does not wait on X.
+bool wakeDisplayWait();
+
+// A connection of the display's own for sending small parts of the window's surface from the
+// logic's thread, with a plain image request that needs no reply (SDL's update waits for the
+// display's answer to its shared-memory request). Opened once the window waits on the display;
+// false where it cannot be.
+bool openSendingConnection();
+// Sends a part of the surface; false when it cannot be sent this way. Callers take turns.
+bool sendSurfaceRect(const SDL_Surface* surface, const SDL_Rect& rect);
+// Waits until the display has taken what was sent, so that what SDL sends next comes after it.
+void waitForSends();

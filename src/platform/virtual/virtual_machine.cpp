@@ -31,6 +31,7 @@ struct Machine {
     std::vector<std::uint64_t> pixelWords =
         std::vector<std::uint64_t>(machine::screenWidth * machine::screenHeight / 8, 0);
     std::uint64_t frameChanges = 0;
+    bool paced = false;
     std::multimap<std::uint64_t, ScheduledPress> scheduled;
     std::deque<std::string> typed;
     std::uint64_t presses = 0;
@@ -143,6 +144,9 @@ ChangedRows& changedRows() {
 std::uint64_t frameChanges() {
     return vm.frameChanges;
 }
+void setFrameChangesPaced(bool paced) {
+    vm.paced = paced;
+}
 std::size_t keysNotTaken() {
     return vm.typed.size();
 }
@@ -175,6 +179,9 @@ void rowsChanged(int firstRow, int lastRow) {
 }
 void frameChanged() {
     ++vm.frameChanges;
+}
+bool frameChangesPaced() {
+    return vm.paced;
 }
 
 std::uint64_t timerCycles() {

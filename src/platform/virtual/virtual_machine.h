@@ -41,6 +41,8 @@ std::uint8_t pixel(int x, int y);
 const std::uint8_t* pixels();
 // How often the services reported a changed frame.
 std::uint64_t frameChanges();
+// As a machine that sleeps in frameChanged to pace the drawing; reset turns it off.
+void setFrameChangesPaced(bool paced);
 // The rows the services marked as written, as a presenter would take them.
 ChangedRows& changedRows();
 // Key strings typed but not yet taken by the program.

@@ -150,6 +150,9 @@ void frameChanged() {
     presentRequested = true;
     velmora_request_present();
 }
+bool frameChangesPaced() {
+    return false;
+}
 
 std::uint64_t timerCycles() {
     // Whole microseconds: performance.now() is coarsened anyway, and the sum stays exact.
