@@ -4,13 +4,18 @@ bench/first_frame_probe.cpp), the CPU it uses at the intro, in a pause with the 
 on and at the parameter prompt, its peak memory, and the time ESC takes to end it. Prints a
 Markdown table.
 
-    python3 scripts/measure.py [--runs N] [PROGRAM]
+    python3 scripts/measure.py [--runs N] [--sound device|none] [--first-frame [--window-manager]] [PROGRAM]
+
+With --first-frame only the start to the first frame is measured, N times, each on a display
+of its own (with openbox running when --window-manager is given); the status is 1 when an
+empty black frame came first in any run.
 
 PROGRAM defaults to velmora in $VELMORA_BUILD, or else in build/.
 """
 
 import argparse
 import array
+import contextlib
 import ctypes
 import os
 import platform
@@ -21,6 +26,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import desktop  # and their window manager
 import harness  # the end-to-end tests' display and program
 
 CPU_SECONDS = 5.0  # each CPU figure is the use over this long
@@ -143,6 +149,42 @@ def peak_memory_mb(pid):
     return None
 
 
+def first_frame(display, program, probe, figures, notes, sound_env=None):
+    """Starts the program and times its first frame on the screen: the probe reads the screen
+    every millisecond from before the start until it shows the picture. Returns the program."""
+    watcher = subprocess.Popen([probe, "10"], env=display.env, stdout=subprocess.PIPE, text=True)
+    if watcher.stdout.readline().strip() != "ready":
+        raise RuntimeError("the first frame's probe could not read the screen")
+    started = time.monotonic()
+    running = harness.Program(display, program, extra_env=sound_env)
+    seen = watcher.stdout.readline().split()
+    watcher.wait()
+    if len(seen) != 3:
+        raise RuntimeError("the program showed no picture within 10 s")
+    without, shown, black = (int(us) / 1e6 for us in seen)
+    figures["first_frame_ms"] = 1000 * (shown - started)
+    notes.append(f"first frame seen between {1000 * (without - started):.1f} and "
+                 f"{1000 * (shown - started):.1f} ms")
+    if black:
+        figures["black_frame"] = True
+        notes.append(f"an empty black frame was on the screen at {1000 * (black - started):.1f} ms, "
+                     "before the first picture")
+    return running
+
+
+def measure_first_frame(program, probe, window_manager=False, sound_env=None):
+    """The first frame alone, on a display of its own (with openbox framing the window when
+    asked); the program is ended at once."""
+    figures, notes = {}, []
+    display = harness.Display(white_root=True)
+    try:
+        with desktop.window_manager(display) if window_manager else contextlib.nullcontext():
+            first_frame(display, program, probe, figures, notes, sound_env)
+    finally:
+        display.close()
+    return figures, notes
+
+
 def measure_once(program, probe, sound_env=None):
     """One run from start to ESC; a figure that could not be reached is None, with a reason."""
     figures, notes = {}, []
@@ -151,25 +193,8 @@ def measure_once(program, probe, sound_env=None):
     reader = None
     try:
         reader = ScreenReader(display)
-        # Start to first frame: the probe reads the screen every millisecond from before the
-        # start until it shows the picture.
-        watcher = subprocess.Popen([probe, "10"], env=display.env, stdout=subprocess.PIPE, text=True)
-        if watcher.stdout.readline().strip() != "ready":
-            raise RuntimeError("the first frame's probe could not read the screen")
-        started = time.monotonic()
-        running = harness.Program(display, program, extra_env=sound_env)
+        running = first_frame(display, program, probe, figures, notes, sound_env)
         process = running.process
-        seen = watcher.stdout.readline().split()
-        watcher.wait()
-        if len(seen) != 3:
-            raise RuntimeError("the program showed no picture within 10 s")
-        without, shown, black = (int(us) / 1e6 for us in seen)
-        figures["first_frame_ms"] = 1000 * (shown - started)
-        notes.append(f"first frame seen between {1000 * (without - started):.1f} and "
-                     f"{1000 * (shown - started):.1f} ms")
-        if black:
-            notes.append(f"an empty black frame was on the screen at {1000 * (black - started):.1f} ms, "
-                         "before the first picture")
 
         # The intro: its tune is over well within two seconds, then the prompt blinks.
         time.sleep(2)
@@ -250,6 +275,20 @@ def measure_anchor(program):
         display.close()
 
 
+def report_first_frame(program, probe, count, window_manager, sound_env):
+    times, black = [], 0
+    for run in range(count):
+        figures, notes = measure_first_frame(os.path.abspath(program), probe, window_manager, sound_env)
+        times.append(figures["first_frame_ms"])
+        black += figures.get("black_frame", False)
+        print(f"run {run + 1}: {'; '.join(notes)}", file=sys.stderr)
+    print(f"{os.path.basename(program)}{' framed by openbox' if window_manager else ''}: "
+          f"start to first frame on screen over {count} run(s), "
+          f"min / median / max {min(times):.1f} / {statistics.median(times):.1f} / {max(times):.1f} ms; "
+          f"an empty black frame first in {black} run(s)")
+    return 1 if black else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     build = os.environ.get("VELMORA_BUILD", "build")
@@ -259,12 +298,18 @@ def main():
                         help="the idle anchor (bench/blinking_prompt.cpp), measured beside it")
     parser.add_argument("--sound", choices=["device", "none"], default="device",
                         help="with SDL's dummy sound device, or with none to be had")
+    parser.add_argument("--first-frame", action="store_true",
+                        help="measure only the start to the first frame, N runs")
+    parser.add_argument("--window-manager", action="store_true",
+                        help="with --first-frame: with openbox framing the window")
     args = parser.parse_args()
     sound_env = {"SDL_AUDIODRIVER": "no-such-driver"} if args.sound == "none" else None
+    probe = os.path.join(ROOT, build, "first_frame_probe")
+    if args.first_frame:
+        return report_first_frame(args.program, probe, args.runs, args.window_manager, sound_env)
     anchors = [measure_anchor(args.anchor) for _ in range(args.runs)] if os.path.exists(args.anchor) else []
 
     runs = []
-    probe = os.path.join(ROOT, build, "first_frame_probe")
     for run in range(args.runs):
         figures, notes = measure_once(os.path.abspath(args.program), probe, sound_env)
         runs.append(figures)
@@ -327,4 +372,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

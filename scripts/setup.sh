@@ -15,12 +15,14 @@ if [ "${1:-}" = "--tests" ]; then
   # A node from elsewhere (nodesource's) brings its own npm and conflicts with Debian's.
   command -v npm >/dev/null || packages+=(npm)
   # libxext-dev: the first frame's probe (bench/first_frame_probe.cpp) reads the screen with MIT-SHM.
+  # dbus-*, strace: a session bus of the tests' own, and what the start runs (session_bus_test.py).
   packages+=(libgtest-dev libbenchmark-dev libxext-dev xvfb xdotool x11-apps imagemagick
              x11-xserver-utils clang libclang-rt-14-dev python3 python3-pytest
              desktop-file-utils appstream mandoc man-db lintian dpkg-dev file
              openbox x11-utils
              g++-aarch64-linux-gnu qemu-user emscripten clang-19
-             libxtst6 pulseaudio pulseaudio-utils)
+             libxtst6 pulseaudio pulseaudio-utils
+             dbus-daemon dbus-bin dbus-session-bus-common strace)
 fi
 
 missing=()

@@ -100,6 +100,7 @@ struct DeviceWork {
     bool holdDevice = false;
 };
 DeviceWork& work = *new DeviceWork;
+Clock::time_point firstTryLimit;  // under work.mutex
 std::atomic<bool> deviceMissing{true};
 std::atomic<SDL_AudioDeviceID> openDeviceId{0};
 
@@ -376,17 +377,26 @@ void askForDevice() {
 }  // namespace
 
 void startSound(bool withDevice) {
+    const Clock::time_point now = Clock::now();
     {
         std::lock_guard lock(clockMutex);
-        timerBase = Clock::now();
+        timerBase = now;
         timerTicked = 0;
     }
     std::thread(timerThread).detach();
-    if (!withDevice) return;
+    std::lock_guard lock(work.mutex);
+    firstTryLimit = now + firstOpenLimit;
+    if (!withDevice) {
+        work.firstTried = true;  // nothing to wait for
+        return;
+    }
     quietenAlsa();
-    std::unique_lock lock(work.mutex);
     std::thread(deviceThread).detach();
-    work.signal.wait_for(lock, firstOpenLimit, [] { return work.firstTried; });
+}
+
+void waitForFirstSoundTry() {
+    std::unique_lock lock(work.mutex);
+    work.signal.wait_until(lock, firstTryLimit, [] { return work.firstTried; });
 }
 
 void soundDeviceRemoved(std::uint32_t device) {

@@ -25,6 +25,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pacing.h"
 #include "platform/sdl/sdl_screenshot.h"
+#include "platform/sdl/sdl_start.h"
 #include "platform/sdl/sdl_x11.h"
 #include "window_icon.h"
 
@@ -64,6 +65,9 @@ std::condition_variable& screenReady = *new std::condition_variable;
 bool screenRequested = false;
 bool screenShown = false;
 std::string windowTitle;
+// Without a window SDL's wait for an event looks for one every millisecond: until the screen
+// is asked for, the main thread waits here, woken as the logic pushes its wake-up event.
+std::condition_variable& screenAsked = *new std::condition_variable;
 
 // Key presses, shared between the event thread and the logic.
 std::mutex keyMutex;
@@ -141,6 +145,13 @@ constexpr auto drawingHandOff = std::chrono::milliseconds(2);
 int fittingScale(SDL_Window* window, bool managed) {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return 1;
+    const auto fitting = [&usable](int top, int left, int bottom, int right) {
+        const int across = (usable.w - left - right) / width;
+        const int down = (usable.h - top - bottom) / height;
+        return std::max(1, std::min(across, down));
+    };
+    // Decorations can only make it smaller: at scale 1 without them there is nothing to wait for.
+    if (fitting(0, 0, 0, 0) == 1) return 1;
     int top = 0, left = 0, bottom = 0, right = 0;
     // The window manager tells its decorations a moment after it framed the window: looked for
     // every millisecond, as the first frame waits for them.
@@ -150,9 +161,7 @@ int fittingScale(SDL_Window* window, bool managed) {
         SDL_PumpEvents();
         SDL_Delay(1);
     }
-    const int across = (usable.w - left - right) / width;
-    const int down = (usable.h - top - bottom) / height;
-    return std::max(1, std::min(across, down));
+    return fitting(top, left, bottom, right);
 }
 
 void setWindowIcon(SDL_Window* window) {
@@ -196,10 +205,6 @@ void setFullScreen(Window& w, bool full) {
 }
 
 bool openWindow(Window& w, const std::string& title) {
-    // The window's surface is the display's own shared memory: a 640 x 480 frame is cheap to
-    // scale on the processor, and an OpenGL renderer without a GPU (Mesa's llvmpipe) would cost
-    // 85 MB and a thread per core.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Shown at scale 1 first: the window manager tells its decorations only once it frames it.
     w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -405,6 +410,12 @@ void logicWaits() {
     if (changePending) handOffChange(true);
 }
 
+// Called on the thread that pushes the event; the logic holds screenMutex when it asks.
+int SDLCALL wakeForScreen(void*, SDL_Event* event) {
+    if (event->type == wakeEvent) screenAsked.notify_all();
+    return 1;
+}
+
 int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     machineOptions = options;
     setLinesPerSecond(options.linesPerSecond);
@@ -418,7 +429,10 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     // On X alone, asking Wayland first only adds a message of its own on standard error.
     if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    const StartEnvironment startEnvironment =
+        displayNamed ? prepareStartEnvironment() : StartEnvironment{};
     const bool initialised = displayNamed && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    restoreStartEnvironment(startEnvironment);
     // Without a display SDL falls back to drawing off the screen, which nobody would see;
     // that is only wanted when asked for by name.
     const char* driver = initialised ? SDL_GetCurrentVideoDriver() : nullptr;
@@ -433,9 +447,15 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     if (std::string(driver) == "x11") endOnDisplayErrors();
     wakeEvent = SDL_RegisterEvents(1);
     SDL_AddEventWatch(watchEvents, nullptr);
+    SDL_AddEventWatch(wakeForScreen, nullptr);
     SDL_StartTextInput();
+    // The window's surface is the display's own shared memory: a 640 x 480 frame is cheap to
+    // scale on the processor, and an OpenGL renderer without a GPU (Mesa's llvmpipe) would cost
+    // 85 MB and a thread per core. Set before the sound's thread starts, which reads hints.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     try {
         startEnding();
+        // The sound device's first try runs meanwhile the logic starts.
         startSound(!options.mute);
         std::thread(programEntry).detach();
     } catch (const std::system_error& error) {
@@ -452,6 +472,10 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     bool frameWaiting = false;
     bool waitingOnDisplay = false;
     for (;;) {
+        if (w.window == nullptr) {
+            std::unique_lock lock(screenMutex);
+            screenAsked.wait(lock, [] { return screenRequested; });
+        }
         SDL_Event event;
         const auto untilPresent =
             std::chrono::ceil<std::chrono::milliseconds>(nextPresent - SteadyClock::now());
@@ -472,10 +496,13 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
         {
             std::unique_lock lock(screenMutex);
             if (screenRequested && w.window == nullptr) {
+                // What the logic does once it has the window is timed with the sound device.
+                waitForFirstSoundTry();
                 if (!openWindow(w, windowTitle)) {
                     requestEnd(1, std::string("cannot open a window (") + SDL_GetError() + ")");
                     waitForEnd();
                 }
+                SDL_DelEventWatch(wakeForScreen, nullptr);
                 waitingOnDisplay = waitOnDisplayConnection(w.window);
                 screenShown = true;
                 screenReady.notify_all();

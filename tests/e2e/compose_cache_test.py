@@ -1,0 +1,87 @@
+"""Xlib's Compose table (dead keys, compose sequences) is read at every start unless a cache of it
+is kept; the program has Xlib keep one in the user's cache directory when no other is kept. Xlib
+keeps none for root, so the program is run as the user nobody."""
+
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+
+import pytest
+
+from harness import BUILD, wait_for
+
+
+def start_as(display, home, user, extra_env=None):
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "XCOMPOSECACHE", "XDG_CACHE_HOME")}
+    env.update(DISPLAY=display.name, SDL_AUDIODRIVER="dummy", HOME=home, LANG="C.UTF-8", **(extra_env or {}))
+    command = [os.path.join(BUILD, "velmora")]
+    if user != "root":
+        command = ["setpriv", f"--reuid={user}", "--regid=nogroup", "--clear-groups"] + command
+    return subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+
+
+def run_to_the_window(display, home, user, extra_env=None):
+    velmora = start_as(display, home, user, extra_env)
+    try:
+        shown = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "."], env=dict(display.env),
+                                                stdout=subprocess.DEVNULL).returncode == 0, 10)
+        assert shown, "no window"
+        display.key("space")
+        display.key("Escape")
+        _, said = velmora.communicate(timeout=5)
+        assert (velmora.returncode, said) == (0, ""), f"status {velmora.returncode}, said {said!r}"
+    finally:
+        if velmora.poll() is None:
+            velmora.kill()
+            velmora.wait()
+
+
+def files_in(directory):
+    return sorted(os.listdir(directory)) if os.path.isdir(directory) else []
+
+
+CASES = [
+    # (case, user, the home's own ~/.compose-cache, environment, where the cache is kept)
+    ("a user without a cache", "nobody", False, {}, ".cache/velmora/compose"),
+    ("XDG_CACHE_HOME", "nobody", False, {"XDG_CACHE_HOME": "{home}/cached"}, "cached/velmora/compose"),
+    ("the user's own ~/.compose-cache", "nobody", True, {}, ".compose-cache"),
+    ("XCOMPOSECACHE chosen by the user", "nobody", False, {"XCOMPOSECACHE": "{home}/chosen"}, "chosen"),
+    ("root, for whom Xlib keeps none", "root", False, {}, None),
+]
+
+
+@pytest.mark.skipif(os.geteuid() != 0 or shutil.which("setpriv") is None,
+                    reason="running the program as another user needs root")
+@pytest.mark.parametrize("case, user, own_cache, extra_env, kept", CASES, ids=[c[0] for c in CASES])
+def test_the_compose_table_is_cached_where_xlib_keeps_it(display, case, user, own_cache, extra_env, kept):
+    if os.path.isdir("/var/cache/libx11/compose"):
+        pytest.skip("this machine keeps a system-wide compose cache")
+    home = tempfile.mkdtemp(prefix="velmora-home-")
+    try:
+        account = pwd.getpwnam(user)
+        extra_env = {k: v.format(home=home) for k, v in extra_env.items()}
+        for directory in [home] + ([os.path.join(home, ".compose-cache")] if own_cache else []) + \
+                         ([extra_env["XCOMPOSECACHE"]] if "XCOMPOSECACHE" in extra_env else []):
+            os.makedirs(directory, mode=0o755, exist_ok=True)
+            os.chown(directory, account.pw_uid, account.pw_gid)
+        run_to_the_window(display, home, user, extra_env)
+        if kept is None:
+            assert not os.path.exists(os.path.join(home, ".cache")), "a cache directory was made for root"
+            return
+        cached = files_in(os.path.join(home, kept))
+        assert len(cached) == 1, f"no compose cache in {kept}: {cached}"
+        ours = os.path.join(home, ".cache", "velmora")
+        if not kept.endswith("velmora/compose"):
+            assert not os.path.exists(ours), f"a cache of the program's own beside {kept}"
+        else:
+            assert oct(os.stat(os.path.join(home, kept)).st_mode & 0o777) == oct(0o700)
+            # The next start reads it: the same file, not written again.
+            written = os.stat(os.path.join(home, kept, cached[0])).st_mtime_ns
+            run_to_the_window(display, home, user, extra_env)
+            assert files_in(os.path.join(home, kept)) == cached
+            assert os.stat(os.path.join(home, kept, cached[0])).st_mtime_ns == written
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
