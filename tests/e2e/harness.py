@@ -283,6 +283,25 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def wakeups_by_thread(pid, seconds):
+    """Each thread's context switches a second over the next seconds: {thread id: (name, rate)}."""
+    def switches():
+        counts = {}
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/comm") as f:
+                    name = f.read().strip()
+                with open(f"/proc/{pid}/task/{task}/status") as f:
+                    counts[int(task)] = (name, sum(int(line.split()[1]) for line in f if "ctxt_switches" in line))
+            except FileNotFoundError:
+                continue  # a thread that ended meanwhile
+        return counts
+    before = switches()
+    time.sleep(seconds)
+    after = switches()
+    return {task: (name, (n - before.get(task, (name, 0))[1]) / seconds) for task, (name, n) in after.items()}
+
+
 def wait_for(predicate, timeout, step=0.05):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

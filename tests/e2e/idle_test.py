@@ -2,32 +2,14 @@
 for that alone. The logic shows such a small change itself, so the window's thread sleeps, and
 the cursor still blinks on the screen, with a sound device and without one."""
 
-import os
 import time
 
 import pytest
 
 from edition_texts import ENGLISH
-from harness import count, screen_when
+from harness import count, screen_when, wakeups_by_thread
 
 RING_PROMPT = ENGLISH["prompts"][0]
-
-
-def wakeups_by_thread(pid, seconds):
-    """Each thread's context switches a second, by thread id."""
-    def switches():
-        counts = {}
-        for task in os.listdir(f"/proc/{pid}/task"):
-            try:
-                with open(f"/proc/{pid}/task/{task}/status") as f:
-                    counts[int(task)] = sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
-            except FileNotFoundError:
-                continue  # a thread that ended meanwhile
-        return counts
-    before = switches()
-    time.sleep(seconds)
-    after = switches()
-    return {task: (n - before.get(task, 0)) / seconds for task, n in after.items()}
 
 
 def cursor_pixels(screen):
@@ -51,7 +33,7 @@ def test_the_prompt_wakes_the_program_only_for_its_cursor(display, program, soun
     assert screen_when(display, prompt_shown), "no prompt after ENTER"
     time.sleep(0.5)
 
-    rates = wakeups_by_thread(started.pid, 4)
+    rates = {task: rate for task, (_, rate) in wakeups_by_thread(started.pid, 4).items()}
     total = sum(rates.values())
     # The logic wakes once a cursor change; the window's thread (the process's first) sleeps.
     assert total <= 7, f"{total:.1f} wake-ups a second at the prompt: {rates}"

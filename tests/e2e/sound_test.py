@@ -4,12 +4,11 @@ beep once the wait is on: a square wave of 1175 Hz for 31 player ticks (53.2 ms)
 profile, 1188.4 Hz for 32 ticks (54.9 ms) in the lenient one. Without a sound device the
 program goes on silently and says nothing."""
 
-import os
 import time
 
 import pytest
 
-from harness import SAMPLE_RATE, TICK_SECONDS, frequency, sounds, wait_for
+from harness import SAMPLE_RATE, TICK_SECONDS, frequency, sounds, wait_for, wakeups_by_thread
 
 
 def screen_shows_something(display):
@@ -84,24 +83,8 @@ def test_without_a_sound_device_silent_with_the_same_waits(display, program):
 
 def sound_thread_wakeups(pid, seconds):
     """Wake-ups a second of the threads that make the sound (ours and SDL's audio thread)."""
-    def switches():
-        total = {}
-        for task in os.listdir(f"/proc/{pid}/task"):
-            try:
-                with open(f"/proc/{pid}/task/{task}/comm") as f:
-                    name = f.read().strip()
-                with open(f"/proc/{pid}/task/{task}/status") as f:
-                    count = sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
-            except FileNotFoundError:
-                continue  # a thread that ended meanwhile
-            if name.startswith(("SDLAudio", "velmora-clock", "velmora-device")):
-                total[task] = (name, count)
-        return total
-    before = switches()
-    time.sleep(seconds)
-    after = switches()
-    return {name: (count - before.get(task, (name, 0))[1]) / seconds
-            for task, (name, count) in after.items()}
+    return {name: rate for name, rate in wakeups_by_thread(pid, seconds).values()
+            if name.startswith(("SDLAudio", "velmora-clock", "velmora-device"))}
 
 
 @pytest.mark.parametrize("sound", ["device", "none"])

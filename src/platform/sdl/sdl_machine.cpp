@@ -66,7 +66,7 @@ bool screenRequested = false;
 bool screenShown = false;
 std::string windowTitle;
 // Without a window SDL's wait for an event looks for one every millisecond: until the screen
-// is asked for, the main thread waits here, woken as the logic pushes its wake-up event.
+// is asked for, the main thread waits here.
 std::condition_variable& screenAsked = *new std::condition_variable;
 
 // Key presses, shared between the event thread and the logic.
@@ -410,12 +410,6 @@ void logicWaits() {
     if (changePending) handOffChange(true);
 }
 
-// Called on the thread that pushes the event; the logic holds screenMutex when it asks.
-int SDLCALL wakeForScreen(void*, SDL_Event* event) {
-    if (event->type == wakeEvent) screenAsked.notify_all();
-    return 1;
-}
-
 int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     machineOptions = options;
     setLinesPerSecond(options.linesPerSecond);
@@ -447,7 +441,6 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     if (std::string(driver) == "x11") endOnDisplayErrors();
     wakeEvent = SDL_RegisterEvents(1);
     SDL_AddEventWatch(watchEvents, nullptr);
-    SDL_AddEventWatch(wakeForScreen, nullptr);
     SDL_StartTextInput();
     // The window's surface is the display's own shared memory: a 640 x 480 frame is cheap to
     // scale on the processor, and an OpenGL renderer without a GPU (Mesa's llvmpipe) would cost
@@ -471,11 +464,23 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
     auto nextPresent = SteadyClock::now();
     bool frameWaiting = false;
     bool waitingOnDisplay = false;
-    for (;;) {
-        if (w.window == nullptr) {
-            std::unique_lock lock(screenMutex);
-            screenAsked.wait(lock, [] { return screenRequested; });
+    {
+        std::unique_lock lock(screenMutex);
+        screenAsked.wait(lock, [] { return screenRequested; });
+        // What the logic does once it has the window is timed with the sound device.
+        waitForFirstSoundTry();
+        if (!openWindow(w, windowTitle)) {
+            requestEnd(1, std::string("cannot open a window (") + SDL_GetError() + ")");
+            waitForEnd();
         }
+        waitingOnDisplay = waitOnDisplayConnection(w.window);
+        screenShown = true;
+        screenReady.notify_all();
+        nextPresent = SteadyClock::now() + firstFrameLimit;
+        std::lock_guard presentLock(presentMutex);
+        presenting.nextPresent = nextPresent;
+    }
+    for (;;) {
         SDL_Event event;
         const auto untilPresent =
             std::chrono::ceil<std::chrono::milliseconds>(nextPresent - SteadyClock::now());
@@ -493,25 +498,6 @@ int runSdlMachine(ProgramEntry programEntry, const options::Options& options) {
         commitPresses(pending);
         // The window stays as it is until the process ends; nothing more is shown.
         if (endRequested()) waitForEnd();
-        {
-            std::unique_lock lock(screenMutex);
-            if (screenRequested && w.window == nullptr) {
-                // What the logic does once it has the window is timed with the sound device.
-                waitForFirstSoundTry();
-                if (!openWindow(w, windowTitle)) {
-                    requestEnd(1, std::string("cannot open a window (") + SDL_GetError() + ")");
-                    waitForEnd();
-                }
-                SDL_DelEventWatch(wakeForScreen, nullptr);
-                waitingOnDisplay = waitOnDisplayConnection(w.window);
-                screenShown = true;
-                screenReady.notify_all();
-                nextPresent = SteadyClock::now() + firstFrameLimit;
-                std::lock_guard presentLock(presentMutex);
-                presenting.nextPresent = nextPresent;
-            }
-        }
-        if (w.window == nullptr) continue;
         frameWaiting = frameWaiting || frameWakePending.load() || w.needsRedraw;
         if (!frameWaiting) continue;
         {
@@ -535,7 +521,7 @@ void openDisplay(std::string_view title) {
     std::unique_lock lock(screenMutex);
     windowTitle = title;
     screenRequested = true;
-    wakeMainThread();
+    screenAsked.notify_all();
     screenReady.wait(lock, [] { return screenShown; });
     displayOpened.store(true);
 }
@@ -562,12 +548,12 @@ void frameChanged() {
         handOffChange(false);
     }
     // A paced line is waited for.
-    if (linesArePaced()) handOffChange(true);
+    if (frameChangesPaced()) handOffChange(true);
     paceFrameChange();
     stopLogicIfEnding();
 }
 bool frameChangesPaced() {
-    return machineOptions.linesPerSecond > 0;
+    return linesArePaced();
 }
 
 std::uint64_t timerCycles() {

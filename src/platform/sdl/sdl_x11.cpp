@@ -65,7 +65,6 @@ namespace {
 struct DisplayConnection {
     Display* display = nullptr;
     ::Window window = 0;
-    int depth = 0;
 };
 DisplayConnection connection;
 // An eventfd, set once the window thread waits on the connection.
@@ -75,6 +74,7 @@ struct SendingConnection {
     Display* display = nullptr;
     GC context = nullptr;
     Visual* visual = nullptr;
+    int depth = 0;
     XImage* image = nullptr;  // over the surface last sent from
     bool sentSinceWait = false;
 };
@@ -126,7 +126,7 @@ bool openSendingConnection() {
     sending.display = display;
     sending.context = XCreateGC(display, connection.window, 0, nullptr);
     sending.visual = attributes.visual;
-    connection.depth = attributes.depth;
+    sending.depth = attributes.depth;
     return true;
 }
 
@@ -139,8 +139,8 @@ bool sendSurfaceRect(const SDL_Surface* surface, const SDL_Rect& rect) {
             image->data = nullptr;  // the surface's pixels are SDL's
             XDestroyImage(image);
         }
-        image = XCreateImage(sending.display, sending.visual, unsigned(connection.depth), ZPixmap,
-                             0, static_cast<char*>(surface->pixels), unsigned(surface->w),
+        image = XCreateImage(sending.display, sending.visual, unsigned(sending.depth), ZPixmap, 0,
+                             static_cast<char*>(surface->pixels), unsigned(surface->w),
                              unsigned(surface->h), 32, surface->pitch);
         if (image == nullptr) return false;
     }
