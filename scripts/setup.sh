@@ -2,6 +2,7 @@
 # Installs the Debian packages Velmora needs to build (with --web, also the browser edition;
 # with --tests, everything to test), and with --tests the browser tests' npm packages.
 # As root it installs what is missing; otherwise it prints the apt-get line and stops.
+# Another apt at work (unattended upgrades at a first boot) is waited for, not failed on.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev console-setup-linux)
@@ -18,19 +19,44 @@ if [ "${1:-}" = "--tests" ]; then
   # dbus-*, strace: a session bus of the tests' own, and what the start runs (session_bus_test.py).
   packages+=(libgtest-dev libbenchmark-dev libxext-dev xvfb xdotool x11-apps imagemagick
              x11-xserver-utils clang libclang-rt-14-dev python3 python3-pytest
-             desktop-file-utils appstream mandoc man-db lintian dpkg-dev file
+             desktop-file-utils appstream mandoc man-db lintian dpkg-dev file devscripts
              openbox x11-utils
-             g++-aarch64-linux-gnu qemu-user emscripten clang-19
+             g++-aarch64-linux-gnu g++-i686-linux-gnu g++-s390x-linux-gnu qemu-user
+             emscripten clang-19 libc++-14-dev libc++abi-14-dev
              libxtst6 pulseaudio pulseaudio-utils
-             dbus-daemon dbus-bin dbus-session-bus-common strace)
+             dbus-daemon dbus-bin dbus-session-bus-common strace stress-ng
+             firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0
+             g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
 fi
 
+# Unpacked and configured, only its triggers still to run (or awaited): usable as it is.
+is_installed() {
+  case "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" in
+    "install ok installed" | "install ok triggers-pending" | "install ok triggers-awaited") return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
+# A package unpacked but not configured (an apt that was interrupted) is configured by the
+# install: dpkg --configure first, then apt-get installs whatever is still missing.
+needs_configuring() {
+  case "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" in
+    "install ok unpacked" | "install ok half-configured" | "install ok half-installed") return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
 missing=()
+unconfigured=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  if needs_configuring "$p"; then
+    unconfigured+=("$p")
+  elif ! is_installed "$p"; then
+    missing+=("$p")
+  fi
 done
 
-# puppeteer-core drives Debian's Chromium; it downloads no browser of its own.
+# puppeteer-core drives Debian's Chromium and Firefox; it downloads no browser of its own.
 install_npm_packages() {
   [ "${1:-}" = "--tests" ] || return 0
   local dir
@@ -41,17 +67,51 @@ install_npm_packages() {
   fi
 }
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ ${#unconfigured[@]} -eq 0 ]; then
   install_npm_packages "${1:-}"
   exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Velmora needs these Debian packages. Install them with:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  echo "Velmora needs these Debian packages. Install them as root, or with sudo:" >&2
+  echo "  apt-get install -y ${missing[*]} ${unconfigured[*]}" >&2
   exit 1
 fi
+
+# Runs a command of apt or dpkg, waiting while another one holds their lock (saying so once),
+# up to half an hour; any other failure is shown as it is and stops the set-up.
+said_waiting=0
+with_lock_wait() {
+  local errors status deadline=$((SECONDS + 1800))
+  errors=$(mktemp)
+  while :; do
+    status=0
+    "$@" 2>"$errors" || status=$?
+    if [ $status -eq 0 ]; then
+      rm -f "$errors"
+      return 0
+    fi
+    if grep -qE "Could not get lock|Unable to acquire the dpkg frontend lock|dpkg status database is locked" \
+      "$errors" && [ $SECONDS -lt $deadline ]; then
+      if [ $said_waiting -eq 0 ]; then
+        echo "setup: another apt or dpkg is at work; waiting for it to finish" >&2
+        said_waiting=1
+      fi
+      sleep 2
+      continue
+    fi
+    cat "$errors" >&2
+    rm -f "$errors"
+    return $status
+  done
+}
+
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#unconfigured[@]} -gt 0 ]; then
+  with_lock_wait dpkg --configure -a
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  with_lock_wait apt-get update -qq
+  with_lock_wait apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 install_npm_packages "${1:-}"
