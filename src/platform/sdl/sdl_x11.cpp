@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/sdl/sdl_ending.h"
+#include "platform/sdl/sdl_record.h"
 
 namespace {
 
@@ -59,38 +60,15 @@ bool hasWindowManager(SDL_Window* window) {
     return found;
 }
 
-namespace {
-
-// The window thread's connection, SDL's own.
-struct DisplayConnection {
-    Display* display = nullptr;
-    ::Window window = 0;
-};
-DisplayConnection connection;
-// An eventfd, set once the window thread waits on the connection.
-std::atomic<int> wakeFd{-1};
-
-struct SendingConnection {
-    Display* display = nullptr;
-    GC context = nullptr;
-    Visual* visual = nullptr;
-    int depth = 0;
-    XImage* image = nullptr;  // over the surface last sent from
-    bool sentSinceWait = false;
-};
-SendingConnection sending;
-
-}  // namespace
-
 bool waitOnDisplayConnection(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd < 0) return false;
-    connection.display = info.info.x11.display;
-    connection.window = info.info.x11.window;
-    wakeFd.store(fd, std::memory_order_release);
+    sdl.x11.display = info.info.x11.display;
+    sdl.x11.window = info.info.x11.window;
+    sdl.x11.wakeFd.store(fd, std::memory_order_release);
     return true;
 }
 
@@ -98,9 +76,9 @@ bool waitForDisplay(int timeoutMs) {
     // SDL's queue may hold an event pushed before the wait began, Xlib's events it read while
     // waiting for a reply: neither shows on the connection.
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return false;
-    if (XEventsQueued(connection.display, QueuedAlready) > 0) return true;
-    pollfd waits[2] = {{ConnectionNumber(connection.display), POLLIN, 0},
-                       {wakeFd.load(std::memory_order_relaxed), POLLIN, 0}};
+    if (XEventsQueued(sdl.x11.display, QueuedAlready) > 0) return true;
+    pollfd waits[2] = {{ConnectionNumber(sdl.x11.display), POLLIN, 0},
+                       {sdl.x11.wakeFd.load(std::memory_order_relaxed), POLLIN, 0}};
     if (poll(waits, 2, timeoutMs) <= 0) return false;
     if ((waits[1].revents & POLLIN) != 0) {
         std::uint64_t wakes = 0;
@@ -110,7 +88,7 @@ bool waitForDisplay(int timeoutMs) {
 }
 
 bool wakeDisplayWait() {
-    const int fd = wakeFd.load(std::memory_order_acquire);
+    const int fd = sdl.x11.wakeFd.load(std::memory_order_acquire);
     if (fd < 0) return false;
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
@@ -118,19 +96,21 @@ bool wakeDisplayWait() {
 }
 
 bool openSendingConnection() {
-    if (connection.display == nullptr) return false;
+    if (sdl.x11.display == nullptr) return false;
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(connection.display, connection.window, &attributes) == 0) return false;
-    Display* display = XOpenDisplay(DisplayString(connection.display));
+    if (XGetWindowAttributes(sdl.x11.display, sdl.x11.window, &attributes) == 0) return false;
+    Display* display = XOpenDisplay(DisplayString(sdl.x11.display));
     if (display == nullptr) return false;
+    auto& sending = sdl.x11.sending;
     sending.display = display;
-    sending.context = XCreateGC(display, connection.window, 0, nullptr);
+    sending.context = XCreateGC(display, sdl.x11.window, 0, nullptr);
     sending.visual = attributes.visual;
     sending.depth = attributes.depth;
     return true;
 }
 
 bool sendSurfaceRect(const SDL_Surface* surface, const SDL_Rect& rect) {
+    auto& sending = sdl.x11.sending;
     if (sending.display == nullptr || surface->format->BytesPerPixel != 4) return false;
     XImage*& image = sending.image;
     if (image == nullptr || image->data != surface->pixels || image->width != surface->w ||
@@ -139,13 +119,14 @@ bool sendSurfaceRect(const SDL_Surface* surface, const SDL_Rect& rect) {
             image->data = nullptr;  // the surface's pixels are SDL's
             XDestroyImage(image);
         }
-        image = XCreateImage(sending.display, sending.visual, unsigned(sending.depth), ZPixmap, 0,
-                             static_cast<char*>(surface->pixels), unsigned(surface->w),
-                             unsigned(surface->h), 32, surface->pitch);
+        image =
+            XCreateImage(sending.display, static_cast<Visual*>(sending.visual),
+                         unsigned(sending.depth), ZPixmap, 0, static_cast<char*>(surface->pixels),
+                         unsigned(surface->w), unsigned(surface->h), 32, surface->pitch);
         if (image == nullptr) return false;
     }
     if (image->bits_per_pixel != 32) return false;
-    XPutImage(sending.display, connection.window, sending.context, image, rect.x, rect.y, rect.x,
+    XPutImage(sending.display, sdl.x11.window, sending.context, image, rect.x, rect.y, rect.x,
               rect.y, unsigned(rect.w), unsigned(rect.h));
     // Written out, the request holds its own copy of the pixels.
     XFlush(sending.display);
@@ -154,6 +135,7 @@ bool sendSurfaceRect(const SDL_Surface* surface, const SDL_Rect& rect) {
 }
 
 void waitForSends() {
+    auto& sending = sdl.x11.sending;
     if (!sending.sentSinceWait) return;
     XSync(sending.display, False);
     sending.sentSinceWait = false;
