@@ -112,6 +112,7 @@ int runSdlMachine(machine::ProgramEntry programEntry, const options::Options& op
         // Without a frame to show only an event wakes it: the logic's wake-up is one.
         const auto waitMs = frameWaiting ? std::max<std::int64_t>(untilPresent.count(), 0) : -1;
         takeEvents(onDisplay, int(waitMs));
+        followFraming();
         // The window stays as it is until the process ends; nothing more is shown.
         if (endRequested()) waitForEnd();
         frameWaiting = frameWaiting || sdl.handOff.wakePending.load() || sdl.window.needsRedraw;

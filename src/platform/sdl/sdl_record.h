@@ -67,6 +67,12 @@ struct Screen {
     std::condition_variable& shown = lastingSignal();  // the logic waits for the window
 };
 
+// The decorations round the window.
+struct Borders {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const Borders&) const = default;
+};
+
 // The main thread's.
 struct Window {
     SDL_Window* window = nullptr;
@@ -74,6 +80,11 @@ struct Window {
     bool managed = false;  // a window manager frames it
     bool fullScreen = false;
     SDL_Rect windowed{};  // where the window was before full screen, when it covers it itself
+    // The window keeps the scale that fits the screen with its decorations, unless a scale or
+    // full screen was asked for or someone else gave it another size.
+    bool fitting = false;
+    Borders borders;                      // as the scale was fitted to them
+    int givenWidth = 0, givenHeight = 0;  // the size the machine gave it
 };
 
 // A frame is shown by the main thread, or by the logic itself when it goes to wait with a

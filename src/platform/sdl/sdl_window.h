@@ -7,3 +7,7 @@
 // says why).
 bool openWindow(const std::string& title);
 void setFullScreen(bool full);
+// Once the decorations change (a window manager that started after the window, or told them
+// late), the window gets the scale that fits it with them again, unless a scale or full screen
+// was asked for, or someone else resized it.
+void followFraming();

@@ -9,9 +9,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/sdl_ending.h"
 #include "platform/sdl/sdl_record.h"
@@ -39,35 +41,107 @@ void endOnDisplayErrors() {
     XSetErrorHandler(requestRefused);
 }
 
-bool hasWindowManager(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    // Elsewhere (Wayland) the compositor always does.
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-    Display* display = info.info.x11.display;
-    // A window manager that follows the EWMH names its own window on the root window.
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found =
-        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &items, &after, &data) == Success &&
-        type == XA_WINDOW && items == 1;
-    if (data != nullptr) XFree(data);
-    return found;
-}
+namespace {
 
-bool waitOnDisplayConnection(SDL_Window* window) {
+struct XWindow {
+    Display* display = nullptr;
+    ::Window window = 0;
+};
+
+// The window on SDL's own connection; false where the window is not on X.
+bool onX(SDL_Window* window, XWindow& x) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    x = {info.info.x11.display, info.info.x11.window};
+    return true;
+}
+
+// A property of 32-bit items of this type (Xlib hands each in a long); empty where there is none.
+std::vector<unsigned long> property(Display* display, ::Window window, const char* name, Atom type,
+                                    long most) {
+    std::vector<unsigned long> items;
+    const Atom atom = XInternAtom(display, name, True);
+    if (atom == None) return items;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, most, False, type, &actual, &format, &count,
+                           &after, &data) == Success &&
+        actual == type && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data != nullptr) XFree(data);
+    return items;
+}
+
+}  // namespace
+
+bool hasWindowManager(SDL_Window* window) {
+    XWindow x;
+    // Elsewhere (Wayland) the compositor always does.
+    if (!onX(window, x)) return true;
+    // A window manager that follows the EWMH names its own window on the root window.
+    return property(x.display, DefaultRootWindow(x.display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW,
+                    1)
+               .size() == 1;
+}
+
+bool askForFrame(SDL_Window* window) {
+    XWindow x;
+    if (!onX(window, x)) return false;
+    const Atom request = XInternAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", True);
+    const std::vector<unsigned long> supported =
+        property(x.display, DefaultRootWindow(x.display), "_NET_SUPPORTED", XA_ATOM, 1024);
+    if (request == None ||
+        std::find(supported.begin(), supported.end(), request) == supported.end())
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = x.window;
+    event.xclient.message_type = request;
+    event.xclient.format = 32;
+    XSendEvent(x.display, DefaultRootWindow(x.display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(x.display);
+    return true;
+}
+
+bool toldFrame(SDL_Window* window, sdl_record::Borders& borders) {
+    XWindow x;
+    if (!onX(window, x)) return false;
+    const std::vector<unsigned long> extents =
+        property(x.display, x.window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    if (extents.size() != 4) return false;
+    // In the order left, right, top, bottom.
+    borders = {int(extents[2]), int(extents[0]), int(extents[3]), int(extents[1])};
+    return true;
+}
+
+bool mapWindow(SDL_Window* window) {
+    XWindow x;
+    if (!onX(window, x)) return false;
+    XMapRaised(x.display, x.window);
+    XFlush(x.display);
+    return true;
+}
+
+bool isMapped(SDL_Window* window) {
+    XWindow x;
+    XWindowAttributes attributes;
+    return onX(window, x) && XGetWindowAttributes(x.display, x.window, &attributes) != 0 &&
+           attributes.map_state != IsUnmapped;
+}
+
+bool waitOnDisplayConnection(SDL_Window* window) {
+    XWindow x;
+    if (!onX(window, x)) return false;
     const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd < 0) return false;
-    sdl.x11.display = info.info.x11.display;
-    sdl.x11.window = info.info.x11.window;
+    sdl.x11.display = x.display;
+    sdl.x11.window = x.window;
     sdl.x11.wakeFd.store(fd, std::memory_order_release);
     return true;
 }
