@@ -134,6 +134,13 @@ else
   rm -f "$libraries/lib/libpng.a"
   x86_64-w64-mingw32-ar rcs "$libraries/lib/libpng.a" "${png_objects[@]}"
   cp "$png_source/png.h" "$png_source/pngconf.h" "$build/libpng-build/pnglibconf.h" "$libraries/include/"
+  # The licences of what goes into the programs, for the ZIP.
+  mkdir -p "$libraries/licences"
+  cp "$sdl_source/LICENSE.txt" "$libraries/licences/SDL2.txt"
+  cp "$png_source/LICENSE" "$libraries/licences/libpng.txt"
+  cp /usr/share/doc/libz-mingw-w64-dev/copyright "$libraries/licences/zlib.txt"
+  cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$libraries/licences/mingw-w64-runtime.txt"
+  cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$libraries/licences/gcc-runtime.txt"
   echo "SDL2 $sdl_version, libpng $png_version, zlib $zlib_version, gcc $compiler_version" >"$libraries/versions"
   touch "$libraries/.complete"
   echo "windows.sh: built SDL2 $sdl_version and libpng $png_version in $(( $(date +%s) - library_start )) s"
