@@ -135,8 +135,10 @@ bool openWindow(const std::string& title) {
     w.givenWidth = width;
     w.givenHeight = height;
     // A size asked for before the window manager answered may be lost: without its answer the
-    // window gets its size once it is shown, which waits for the window manager.
-    const bool sizedFirst = !w.managed || frameBeforeShowing(w.window, w.borders);
+    // window gets its size once it is shown, which waits for the window manager. Decorations
+    // can only make the scale smaller: at scale 1 without them there is nothing to ask.
+    const bool sizedFirst = !w.managed || (w.fitting && fittingScale(w.window, {}) > 1 &&
+                                           frameBeforeShowing(w.window, w.borders));
     if (sizedFirst) sizeWindow();
     showWindow(w.window);
     if (!sizedFirst) {
