@@ -1,15 +1,15 @@
 // The one way the SDL machine ends, whatever ends it: ESC or Ctrl+Break in the program, the
-// window closed, SIGINT or SIGTERM, a lost display, a failed call. The sound stops at once and
-// the process ends by _exit within a bounded time: no destructor runs, so no thread still
+// window closed, SIGINT, SIGTERM or SIGHUP, a lost display, a failed call. The sound stops at once
+// and the process ends by _exit within a bounded time: no destructor runs, so no thread still
 // waiting on a condition variable or inside a library can hold the end up.
 #pragma once
 
 #include <string_view>
 
-// Blocks SIGINT and SIGTERM in the calling thread; call it first, so that every thread started
-// later inherits the mask and only the watcher takes them.
+// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread; call it first, so that every thread
+// started later inherits the mask and only the watcher takes them.
 void blockEndSignals();
-// Starts the thread that ends the process and the one that takes SIGINT and SIGTERM (the first
+// Starts the thread that ends the process and the one that takes those signals (the first
 // asks for the end with status 0, a second one while ending ends the process at once).
 void startEnding();
 

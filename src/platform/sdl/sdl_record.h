@@ -208,6 +208,9 @@ struct Ending {
     // Becomes 1 once the end is asked for and status is set; the ender waits on it.
     std::atomic<int> asked{0};
     std::atomic<int> status{0};
+    // Where a failure's line goes: standard error, or its own descriptor while the start
+    // catches what the libraries write there.
+    std::atomic<int> failureOutput{2};
 };
 
 // On X the main thread waits on the display's connection itself, and the logic sends small
