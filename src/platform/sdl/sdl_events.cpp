@@ -80,9 +80,9 @@ void handleEvent(const SDL_Event& event, std::vector<PendingPress>& pending) {
                 }
                 sdl.keys.pressed.notify_all();
             } else {
-                // The screen as it is at the press; to the program PrintScreen stays a press
-                // without a key string.
-                if (event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN)
+                // The screen as it is at the press, once a press however long it is held; to
+                // the program PrintScreen stays a press without a key string.
+                if (event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN && event.key.repeat == 0)
                     saveScreenshot(sdl.frame.pixels());
                 pending.push_back({key.keyString, key.textFollows});
             }
