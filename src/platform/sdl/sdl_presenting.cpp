@@ -168,6 +168,7 @@ void fillRows(int firstRow, int rowCount, std::uint8_t colour) {
 }
 void rowsChanged(int firstRow, int lastRow) {
     sdl.frame.changedRows.mark(firstRow, lastRow);
+    pacedRowsDrawn(firstRow, lastRow);
 }
 void frameChanged() {
     // The main thread is told at the logic's next wait, or once the logic has drawn on for a
@@ -183,8 +184,12 @@ void frameChanged() {
         handOffChange(false);
     }
     // A paced line is waited for.
-    if (frameChangesPaced()) handOffChange(true);
-    paceFrameChange();
+    if (frameChangesPaced()) {
+        handOffChange(true);
+        if (escapeEndsPicture()) requestEnd(0);
+        paceFrameChange();
+        if (escapeEndsPicture()) requestEnd(0);
+    }
     stopLogicIfEnding();
 }
 

@@ -200,6 +200,12 @@ struct Pacing {
     SteadyClock::time_point due{};  // only the logic's thread
     std::mutex mutex;               // Ctrl+Break turns the pacing off under it
     std::condition_variable& stopped = lastingSignal();
+    // ESC ends a picture that is drawn paced at once. What the logic drew since it last took
+    // the keys: rows of pixels, only its thread; beyond a line of text it is drawing a picture.
+    int drawnTop = machine::screenHeight, drawnBottom = -1;
+    std::atomic<bool> drawingPicture{false};
+    // ESC pressed since the logic last took the keys; set and cleared under the keys' lock.
+    std::atomic<bool> escapeWaiting{false};
 };
 
 struct Ending {
