@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/changed_rows.h"
 #include "platform/machine.h"
@@ -100,7 +101,8 @@ struct Presenting {
     // nothing about the window changed since and the display takes plain images.
     SDL_Surface* shown = nullptr;
     SDL_Rect picture{};
-    int scale = 1;
+    // For each of the picture's columns, the frame's column it shows.
+    std::vector<std::uint16_t> frameColumns;
     bool logicMaySend = false;
     bool sendingOpened = false;
     bool canSend = false;                   // the display has a connection for the logic's sends
