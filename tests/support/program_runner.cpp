@@ -26,6 +26,14 @@ const std::vector<ProgramUnderTest>& everyProgram() {
     return programs;
 }
 
+const std::vector<ProgramUnderTest>& everyProfile() {
+    static const std::vector<ProgramUnderTest> profiles = {
+        {"strict", {&services::strictProfile, &texts::english}},
+        {"lenient", {&services::lenientProfile, &texts::english}},
+    };
+    return profiles;
+}
+
 const ProgramUnderTest& programUnderTest() {
     return current != nullptr ? *current : everyProgram().front();
 }
