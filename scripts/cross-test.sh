@@ -12,8 +12,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: cross-test.sh aarch64|i686|s390x|wasm}
 jobs=$(nproc)
+# The native build's optimisation without its debug information, which would double the time
+# these builds take.
 common=(-DVELMORA_PROGRAMS=OFF -DVELMORA_TESTS=ON -DVELMORA_WERROR=ON
-        -DVELMORA_GTEST_SOURCE=/usr/src/googletest -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+        -DVELMORA_GTEST_SOURCE=/usr/src/googletest -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
 tests=(velmora_tests velmora_extended_tests velmora_options_tests)
 start=$(date +%s)
 status=0
