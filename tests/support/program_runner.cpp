@@ -57,12 +57,14 @@ void freshProgram(const chase::ProgramParts& parts, double timeOfDaySeconds) {
     chase::startProgram(parts);
 }
 
-void EveryProgram::SetUp() {
+EveryProgram::EveryProgram() {
     current = &GetParam();
-    freshProgram();
 }
-void EveryProgram::TearDown() {
+EveryProgram::~EveryProgram() {
     current = nullptr;
+}
+void EveryProgram::SetUp() {
+    freshProgram();
 }
 std::string programName(const ::testing::TestParamInfo<ProgramUnderTest>& info) {
     return info.param.name;

@@ -53,10 +53,13 @@ void freshProgram(const chase::ProgramParts& parts, double timeOfDaySeconds = 43
 
 // Tests of behaviour that every program shares: each runs once per program (or per profile,
 // instantiated with everyProfile()), on a fresh one.
+// The program is under test from the fixture's construction to its destruction, so that a
+// fixture's own SetUp runs with it too.
 class EveryProgram : public ::testing::TestWithParam<ProgramUnderTest> {
   protected:
+    EveryProgram();
+    ~EveryProgram() override;
     void SetUp() override;
-    void TearDown() override;
 };
 std::string programName(const ::testing::TestParamInfo<ProgramUnderTest>& info);
 // Declares Suite as a suite of tests of every program.
