@@ -253,8 +253,7 @@ void frameChanged() {
     // A paced line is waited for.
     if (frameChangesPaced()) {
         handOffChange(true);
-        if (escapeEndsPicture()) requestEnd(0);
-        paceFrameChange();
+        if (!escapeEndsPicture()) paceFrameChange();
         if (escapeEndsPicture()) requestEnd(0);
     }
     stopLogicIfEnding();
