@@ -167,13 +167,25 @@ inline void convertRows(const Uint32* colours, const std::uint8_t* indices, int 
 
 }  // namespace frame_conversion
 
+// Where converted rows go: 640 × 480 pixels of 32 bits, rows pitch bytes apart.
+struct ConversionTarget {
+    std::uint8_t* pixels;
+    int pitch;
+};
+
 // Converts the rows marked since the last upload, from the first to the last marked, into the
-// surface (640 × 480, 32 bits a pixel, not RLE); returns whether any was, and which.
+// target; returns whether any was, and which.
+inline bool uploadFrame(const FrameUpload& upload, const std::uint8_t* indices,
+                        ChangedRows& changed, ConversionTarget into, int& first, int& last) {
+    if (!changed.take(first, last)) return false;
+    frame_conversion::convertRows(upload.colours, indices + first * machine::screenWidth,
+                                  last - first + 1, into.pixels + first * into.pitch, into.pitch);
+    return true;
+}
+// The same into a surface of the screen's size (32 bits a pixel, not RLE).
 inline bool uploadFrame(const FrameUpload& upload, const std::uint8_t* indices,
                         ChangedRows& changed, SDL_Surface* frame, int& first, int& last) {
-    if (!changed.take(first, last)) return false;
-    frame_conversion::convertRows(
-        upload.colours, indices + first * machine::screenWidth, last - first + 1,
-        static_cast<std::uint8_t*>(frame->pixels) + first * frame->pitch, frame->pitch);
-    return true;
+    return uploadFrame(upload, indices, changed,
+                       ConversionTarget{static_cast<std::uint8_t*>(frame->pixels), frame->pitch},
+                       first, last);
 }
