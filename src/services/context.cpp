@@ -11,7 +11,6 @@ void startServices(const Profile& profile) {
     // once the record is fresh.
     machine::setPlayerTickHandler(nullptr);
     context = Context{&profile, {}, {}, profile.randomStart};
-    context.console.pixels = machine::framebuffer();
     machine::setTone(0);
     machine::setPlayerTickHandler(sound::playerTick);
 }

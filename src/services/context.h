@@ -19,8 +19,8 @@ struct ConsoleState {
     int cursorColumn = 1;
     int textColour = 15;
     std::deque<std::string> keyBuffer;
-    // The machine's framebuffer, the same for the whole run of a program.
-    std::uint8_t* pixels = nullptr;
+    // The machine's framebuffer, at one place for the whole run.
+    std::uint8_t* pixels = machine::framebuffer();
     // The rows written by the lines of an open LineGroup, not yet handed to the presenter.
     bool groupingLines = false;
     int groupFirstRow = machine::screenHeight;

@@ -99,7 +99,7 @@ inline Ends toPixels(float x1, float y1, float x2, float y2) {
 #endif
 }
 
-// The machine's framebuffer, as the services' start found it.
+// The machine's framebuffer, kept in the console's state.
 inline std::uint8_t* framePixels() {
     return text().pixels;
 }
