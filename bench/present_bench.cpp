@@ -332,6 +332,8 @@ void BM_Present_IntoWindow(benchmark::State& st) {
     ChangedRows rows;
     SDL_Rect all{0, 0, width, height};
     int first = 0, last = 0;
+    const WindowTarget target = windowTarget(copy, shown, all, 1);
+    if (!target.straight) failCheck("a window at scale 1 is not converted into straight");
     const paired::Result r =
         paired::run(st, {{"through_frame",
                           [&] {
@@ -342,7 +344,7 @@ void BM_Present_IntoWindow(benchmark::State& st) {
                           }},
                          {"straight", [&] {
                               rows.mark(0, height - 1);
-                              uploadFrame(upload, frame, rows, into(shown), first, last);
+                              uploadFrame(upload, frame, rows, target.into, first, last);
                           }}});
     if (!surfaceShows(shown, frame, upload)) failCheck("the window's surface shows another frame");
     paired::reportClock(st, r);

@@ -182,6 +182,33 @@ inline bool uploadFrame(const FrameUpload& upload, const std::uint8_t* indices,
                                   last - first + 1, into.pixels + first * into.pitch, into.pitch);
     return true;
 }
+// Every row, and the marks taken: for a window shown anew.
+inline void uploadWholeFrame(const FrameUpload& upload, const std::uint8_t* indices,
+                             ChangedRows& changed, ConversionTarget into) {
+    int first = 0, last = 0;
+    changed.take(first, last);
+    frame_conversion::convertRows(upload.colours, indices, machine::screenHeight, into.pixels,
+                                  into.pitch);
+}
+
+// Where the window converts a frame to: straight into its own surface where that shows the
+// picture at one pixel a pixel in the frame surface's format, so that nothing is copied after
+// (a whole frame 23 instead of 56 us, present_bench), else into the frame surface, which is then
+// scaled into the window's.
+struct WindowTarget {
+    ConversionTarget into;
+    bool straight;
+};
+inline WindowTarget windowTarget(SDL_Surface* frame, SDL_Surface* shown, const SDL_Rect& picture,
+                                 int scale) {
+    if (scale == 1 && shown->format->format == frame->format->format)
+        return {
+            {static_cast<std::uint8_t*>(shown->pixels) + picture.y * shown->pitch + picture.x * 4,
+             shown->pitch},
+            true};
+    return {{static_cast<std::uint8_t*>(frame->pixels), frame->pitch}, false};
+}
+
 // The same into a surface of the screen's size (32 bits a pixel, not RLE).
 inline bool uploadFrame(const FrameUpload& upload, const std::uint8_t* indices,
                         ChangedRows& changed, SDL_Surface* frame, int& first, int& last) {

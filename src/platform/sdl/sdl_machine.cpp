@@ -234,12 +234,15 @@ bool openWindow(Window& w, const std::string& title) {
     return true;
 }
 
-// Converts the rows of palette indices that changed since they were last looked at.
-void takeChanges(Window& w) {
-    int first = 0, last = 0;
+// Converts the rows of palette indices that changed since they were last looked at, or all.
+void takeChanges(Window& w, ConversionTarget into, bool all = false) {
+    int first = 0, last = height - 1;
     {
         std::lock_guard lock(frameMutex);
-        if (!uploadFrame(w.upload, framePixels, changedRows, w.frame, first, last)) return;
+        if (all)
+            uploadWholeFrame(w.upload, framePixels, changedRows, into);
+        else if (!uploadFrame(w.upload, framePixels, changedRows, into, first, last))
+            return;
     }
     Presenting& p = presenting;
     p.unshownFirst = p.unshownFirst < 0 ? first : std::min(p.unshownFirst, first);
@@ -251,24 +254,24 @@ void takeChanges(Window& w) {
 void present(Window& w) {
     std::lock_guard lock(presentMutex);
     Presenting& p = presenting;
-    takeChanges(w);
-    if (p.unshownFirst < 0 && !w.needsRedraw) return;
     // A new size makes SDL make a new surface.
     SDL_Surface* shown = SDL_GetWindowSurface(w.window);
-    p.logicMaySend = false;
-    if (shown == nullptr) return;
+    if (shown == nullptr) {
+        p.logicMaySend = false;
+        return;
+    }
     const int scale = std::max(1, std::min(shown->w / width, shown->h / height));
     const SDL_Rect picture{(shown->w - width * scale) / 2, (shown->h - height * scale) / 2,
                            width * scale, height * scale};
-    int first = p.unshownFirst, last = p.unshownLast;
-    if (w.needsRedraw) {
-        first = 0;
-        last = height - 1;
-        SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
-    }
+    if (w.needsRedraw) SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
+    const WindowTarget target = windowTarget(w.frame, shown, picture, scale);
+    takeChanges(w, target.into, w.needsRedraw);
+    if (p.unshownFirst < 0) return;
+    p.logicMaySend = false;
+    const int first = p.unshownFirst, last = p.unshownLast;
     SDL_Rect rows{0, first, width, last - first + 1};
     SDL_Rect place{picture.x, picture.y + first * scale, picture.w, rows.h * scale};
-    SDL_BlitScaled(w.frame, &rows, shown, &place);
+    if (!target.straight) SDL_BlitScaled(w.frame, &rows, shown, &place);
     // What the logic sent over its own connection must not land on top of this.
     waitForSends();
     if (w.needsRedraw)
@@ -296,12 +299,13 @@ bool presentFromLogic() {
     if (!lock.owns_lock()) return false;  // the main thread is showing a frame
     Presenting& p = presenting;
     if (!p.logicMaySend || SteadyClock::now() < p.nextPresent) return false;
-    takeChanges(mainWindow);
+    const WindowTarget target = windowTarget(mainWindow.frame, p.shown, p.picture, p.scale);
+    takeChanges(mainWindow, target.into);
     if (p.unshownFirst < 0) return true;
     SDL_Rect rows{0, p.unshownFirst, width, p.unshownLast - p.unshownFirst + 1};
     SDL_Rect place{p.picture.x, p.picture.y + rows.y * p.scale, p.picture.w, rows.h * p.scale};
     if (place.w * place.h * 4 > largestSentBytes) return false;
-    SDL_BlitScaled(mainWindow.frame, &rows, p.shown, &place);
+    if (!target.straight) SDL_BlitScaled(mainWindow.frame, &rows, p.shown, &place);
     if (!sendSurfaceRect(p.shown, place)) {
         p.logicMaySend = false;
         return false;
