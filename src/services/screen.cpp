@@ -217,40 +217,50 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
 }
 
 // The pixels of a line of at least shortestLong steps from start, each step one along the
-// major axis; then its rows noted.
+// major axis.
 [[gnu::noinline]] void drawLongLine(std::uint8_t* start, std::int64_t major, std::int64_t minor,
-                                    bool alongX, std::int64_t rowStep, std::uint8_t pixel, int top,
-                                    int bottom) {
+                                    bool alongX, std::int64_t rowStep, std::uint8_t pixel) {
     // Step k moves the minor coordinate by floor(k * minor / major + 3/4). The slope in 32.32
     // fixed point, minor times 2^32 / major rounded up, overshoots by less than major / 2^32 a
     // step, under 640^2 / 2^32 over a line, while the exact value stays at least
-    // 1 / (4 * major) below the next whole number: the floor is exact, and no pixel waits for an
-    // error term of the one before.
+    // 1 / (4 * major) below the next whole number: the floor is exact. From one pixel to the
+    // next the position grows by the slope, and the minor coordinate by the slope's whole part
+    // (1 on a diagonal, else 0) and the carry out of the fraction: an add and an add with carry
+    // a pixel, no multiplication.
     const std::uint64_t slope = std::uint64_t(minor) * reciprocals[std::size_t(major)];
-    const auto draw = [&](std::int64_t majorStep, auto minorStep) {
-        const auto store = [&](std::int64_t k) {
-            const std::uint64_t position = (std::uint64_t{3} << 30) + std::uint64_t(k) * slope;
-            machine::storePixel(
-                start + k * majorStep + static_cast<std::int64_t>(position >> 32) * minorStep,
-                pixel);
+    const auto slopeFraction = static_cast<std::uint32_t>(slope);
+    const auto draw = [&](std::int64_t majorStep, std::int64_t minorStep) {
+        std::uint32_t fraction = 3u << 30;
+        std::uint8_t* at = start;
+        const std::int64_t wholeStep =
+            majorStep + static_cast<std::int64_t>(slope >> 32) * minorStep;
+        const auto next = [&] {
+            machine::storePixel(at, pixel);
+            std::uint32_t sum;
+            const bool carry = __builtin_add_overflow(fraction, slopeFraction, &sum);
+            fraction = sum;
+            at += wholeStep + (-static_cast<std::int64_t>(carry) & minorStep);
         };
         for (std::int64_t k = 0; k + 3 < major; k += 4) {
-            store(k);
-            store(k + 1);
-            store(k + 2);
-            store(k + 3);
+            next();
+            next();
+            next();
+            next();
         }
         // The last four pixels, some of them stored again: no remainder to jump into.
-        store(major - 3);
-        store(major - 2);
-        store(major - 1);
-        store(major);
+        const std::uint64_t position = (std::uint64_t{3} << 30) + std::uint64_t(major - 3) * slope;
+        fraction = static_cast<std::uint32_t>(position);
+        at =
+            start + (major - 3) * majorStep + static_cast<std::int64_t>(position >> 32) * minorStep;
+        next();
+        next();
+        next();
+        machine::storePixel(at, pixel);
     };
     if (alongX)
         draw(1, rowStep);
     else
-        draw(rowStep, std::integral_constant<std::int64_t, 1>{});
-    lineDrawn(top, bottom);
+        draw(rowStep, 1);
 }
 
 // Draws the line between two pixels on the screen, given in either order, and notes its rows.
@@ -279,9 +289,16 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
     const bool alongX = dx > dy;
     const std::int64_t major = alongX ? dx : dy;
     const std::int64_t minor = alongX ? dy : dx;
-    if (major >= shortestLong)
-        return drawLongLine(start, major, minor, alongX, (width ^ rises) - rises, pixel, top,
-                            bottom);
+    if (major >= shortestLong) {
+        // In a group the rows are gathered first, as nothing is shown before it closes.
+        const std::int64_t rowStep = (width ^ rises) - rises;
+        if (!text().groupingLines) {
+            drawLongLine(start, major, minor, alongX, rowStep, pixel);
+            return changed(top, bottom);
+        }
+        lineDrawn(top, bottom);
+        return drawLongLine(start, major, minor, alongX, rowStep, pixel);
+    }
     const auto& offsets = shortLines[std::size_t(
         ((int(alongX) * 2 + int(rises & 1)) * shortestLong + major) * shortestLong + minor)];
     machine::storePixel(start + offsets[0], pixel);
