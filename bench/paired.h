@@ -1,8 +1,8 @@
 // Timing sides against each other in one loop: every iteration runs each side, in an order that
 // turns round from one iteration to the next, and a chain of dependent additions beside them
-// whose rate is the processor's clock at that moment. A side runs twice in a row and the second
-// run is timed, on the caches it leaves itself, as when it runs image after image, not on what
-// the side before it left. A ratio is the median of the
+// whose rate is the processor's clock at that moment. A side runs once untimed and then its
+// timed run, on the caches it leaves itself, as when it runs image after image, not on what the
+// side before it left. A ratio is the median of the
 // iterations' own ratios, with the 10th and 90th percentiles as its spread, so that the clock's
 // moves during a run, which change both sides alike, leave it alone; an absolute time comes
 // with the clock it was measured at and in cycles of that clock.
@@ -35,10 +35,19 @@ inline std::uint64_t dependentAdds(std::uint64_t count) {
     return sum;
 }
 
+// A side's work, done `times` times in a row for one timed run (its time is divided by them).
 struct Side {
     std::string name;
     std::function<void()> work;
+    int times = 1;
 };
+
+// The sides, each done `times` times a timed run.
+inline std::vector<Side> eachTimes(std::vector<Side> sides, int times) {
+    for (Side& side : sides)
+        side.times = times;
+    return sides;
+}
 
 class Result {
   public:
@@ -100,18 +109,19 @@ inline Result run(benchmark::State& st, const std::vector<Side>& sides,
     std::vector<std::size_t> order(sides.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    const auto timed = [](const std::function<void()>& work) {
+    const auto timed = [](const Side& side) {
         const auto start = Clock::now();
-        work();
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        for (int time = 0; time < side.times; ++time)
+            side.work();
+        return std::chrono::duration<double>(Clock::now() - start).count() / side.times;
     };
     for (auto _ : st) {
         const double clockSeconds =
-            timed([clockAdds] { benchmark::DoNotOptimize(dependentAdds(clockAdds)); });
+            timed({"clock", [clockAdds] { benchmark::DoNotOptimize(dependentAdds(clockAdds)); }});
         ghz.push_back(double(clockAdds) / clockSeconds * 1e-9);
         for (const std::size_t side : order) {
             sides[side].work();
-            seconds[side].push_back(timed(sides[side].work));
+            seconds[side].push_back(timed(sides[side]));
         }
         std::rotate(order.begin(), order.begin() + 1, order.end());
     }

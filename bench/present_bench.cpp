@@ -177,10 +177,14 @@ void drawRingWithSdl(SDL_Renderer* renderer, std::vector<SDL_FPoint>& points, in
     SDL_RenderDrawLinesF(renderer, points.data(), int(points.size()));
 }
 
-// A default image made ready for the window (runChase, then the conversion of the rows it
+// Default images made ready for the window (runChase, then the conversion of the rows it
 // marked) beside the anchor: the same ring arithmetic (chaseImage) and the rings as runChase
 // draws them with the default flags, through SDL's renderer into a target texture, one
-// SDL_RenderDrawLines call per ring. Both draw the same images in the same order.
+// SDL_RenderDrawLines call per ring. Both draw the same images in the same order. Each side
+// here and each part below runs four times a timed run: long enough to be timed well, and on
+// what it leaves in the caches itself, as image after image.
+constexpr int timesARun = 4;
+
 void BM_Pipeline(benchmark::State& st) {
     chaseFrame();
     const FrameUpload upload = colours();
@@ -189,23 +193,22 @@ void BM_Pipeline(benchmark::State& st) {
     SDL_SetRenderTarget(t.renderer, t.drawn);
     std::vector<SDL_FPoint> points;
     double ourSeed = firstSeed, theirSeed = firstSeed;
-    const paired::Result r = paired::run(st, {{"velmora",
-                                               [&] {
-                                                   services::seedRandom(ourSeed);
-                                                   ourSeed += 1;
-                                                   chase::runChase();
-                                                   uploadRows(upload, machine::framebuffer(), rows);
-                                               }},
-                                              {"sdl", [&] {
-                                                   services::seedRandom(theirSeed);
-                                                   theirSeed += 1;
-                                                   SDL_SetRenderDrawColor(t.renderer, 0, 0, 0, 255);
-                                                   SDL_RenderClear(t.renderer);
-                                                   recorded::chaseImage([&](int colour) {
-                                                       drawRingWithSdl(t.renderer, points, colour);
-                                                   });
-                                                   SDL_RenderFlush(t.renderer);
-                                               }}});
+    const auto velmora = [&] {
+        services::seedRandom(ourSeed);
+        ourSeed += 1;
+        chase::runChase();
+        uploadRows(upload, machine::framebuffer(), rows);
+    };
+    const auto sdl = [&] {
+        services::seedRandom(theirSeed);
+        theirSeed += 1;
+        SDL_SetRenderDrawColor(t.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(t.renderer);
+        recorded::chaseImage([&](int colour) { drawRingWithSdl(t.renderer, points, colour); });
+        SDL_RenderFlush(t.renderer);
+    };
+    const paired::Result r =
+        paired::run(st, {{"velmora", velmora, timesARun}, {"sdl", sdl, timesARun}});
     SDL_SetRenderTarget(t.renderer, nullptr);
     // The screen service marked every row it wrote, as it does on the SDL machine.
     int first = 0, last = 0;
@@ -262,43 +265,47 @@ void BM_Pipeline_Parts(benchmark::State& st) {
     static std::uint8_t bytes[width * height];
     const paired::Result r = paired::run(
         st,
-        {{"clear", [] { console::clearScreen(); }},
-         {"clear_floor",
-          [] {
-              std::memset(bytes, 0, sizeof bytes);
-              benchmark::ClobberMemory();
-          }},
-         {"chase",
-          [] {
-              services::seedRandom(firstSeed);
-              recorded::chaseImage([](int) {});
-          }},
-         {"chase_floor",
-          [&] {
-              for (std::size_t i = 0; i < mixes.size(); ++i)
-                  mixed[i] = oracle::chaseMix(alpha, mixes[i].first, mixes[i].second);
-              benchmark::DoNotOptimize(mixed.data());
-              benchmark::ClobberMemory();
-          }},
-         {"lines", [&] { recorded::drawRings(image, 0, image.lines.size(), recorded::drawLine); }},
-         {"lines_floor", [&] { recorded::storePixels(image, 0, image.lines.size(), pixels); }},
-         {"marks",
-          [&] {
-              for (const auto& [first, last] : ringRows)
-                  machine::rowsChanged(first, last);
-              int first = 0, last = 0;
-              virtual_machine::changedRows().take(first, last);
-          }},
-         {"conversion",
-          [&] {
-              frame_conversion::convertRows(upload.colours, pixels, height,
-                                            static_cast<std::uint8_t*>(frame->pixels),
-                                            frame->pitch);
-          }},
-         {"conversion_floor", [&] {
-              std::memset(frame->pixels, 0, std::size_t(frame->pitch) * height);
-              benchmark::ClobberMemory();
-          }}});
+        paired::eachTimes(
+            {{"clear", [] { console::clearScreen(); }},
+             {"clear_floor",
+              [] {
+                  std::memset(bytes, 0, sizeof bytes);
+                  benchmark::ClobberMemory();
+              }},
+             {"chase",
+              [] {
+                  services::seedRandom(firstSeed);
+                  recorded::chaseImage([](int) {});
+              }},
+             {"chase_floor",
+              [&] {
+                  for (std::size_t i = 0; i < mixes.size(); ++i)
+                      mixed[i] = oracle::chaseMix(alpha, mixes[i].first, mixes[i].second);
+                  benchmark::DoNotOptimize(mixed.data());
+                  benchmark::ClobberMemory();
+              }},
+             {"lines",
+              [&] { recorded::drawRings(image, 0, image.lines.size(), recorded::drawLine); }},
+             {"lines_floor", [&] { recorded::storePixels(image, 0, image.lines.size(), pixels); }},
+             {"marks",
+              [&] {
+                  for (const auto& [first, last] : ringRows)
+                      machine::rowsChanged(first, last);
+                  int first = 0, last = 0;
+                  virtual_machine::changedRows().take(first, last);
+              }},
+             {"conversion",
+              [&] {
+                  frame_conversion::convertRows(upload.colours, pixels, height,
+                                                static_cast<std::uint8_t*>(frame->pixels),
+                                                frame->pitch);
+              }},
+             {"conversion_floor",
+              [&] {
+                  std::memset(frame->pixels, 0, std::size_t(frame->pitch) * height);
+                  benchmark::ClobberMemory();
+              }}},
+            timesARun));
     paired::reportClock(st, r);
     double parts = 0, floors = 0;
     for (const std::string part : {"clear", "chase", "lines", "conversion"}) {
