@@ -229,11 +229,11 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
     // a pixel, no multiplication.
     const std::uint64_t slope = std::uint64_t(minor) * reciprocals[std::size_t(major)];
     const auto slopeFraction = static_cast<std::uint32_t>(slope);
-    const auto draw = [&](std::int64_t majorStep, std::int64_t minorStep) {
+    // Along x the slope is below 1 (minor < major): its whole part is known to be 0.
+    const auto draw = [&](auto majorStep, std::int64_t minorStep, auto slopeWhole) {
         std::uint32_t fraction = 3u << 30;
         std::uint8_t* at = start;
-        const std::int64_t wholeStep =
-            majorStep + static_cast<std::int64_t>(slope >> 32) * minorStep;
+        const std::int64_t wholeStep = majorStep + slopeWhole * minorStep;
         const auto next = [&] {
             machine::storePixel(at, pixel);
             std::uint32_t sum;
@@ -258,9 +258,10 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
         machine::storePixel(at, pixel);
     };
     if (alongX)
-        draw(1, rowStep);
+        draw(std::integral_constant<std::int64_t, 1>{}, rowStep,
+             std::integral_constant<std::int64_t, 0>{});
     else
-        draw(rowStep, 1);
+        draw(rowStep, 1, static_cast<std::int64_t>(slope >> 32));
 }
 
 // Draws the line between two pixels on the screen, given in either order, and notes its rows.
