@@ -17,6 +17,7 @@ namespace {
 using Mix = float (*)(float, float, float);
 
 constexpr int steps = 4096;
+constexpr int timesARun = 8;  // 4096 steps take microseconds: eight runs of them are timed as one
 
 // With alpha 0.5 (typed by a user), many mixes of ring points fall exactly on a midpoint.
 enum class Alpha { asDrawn, half };
@@ -59,9 +60,10 @@ template <chase_inputs::Distribution d, Alpha alpha = Alpha::asDrawn>
 void throughput(benchmark::State& st) {
     const auto in = inputs(d, alpha);
     std::vector<float> ours(steps), theirs(steps);
-    const paired::Result r =
-        paired::run(st, {{"x87", [&] { mixAll<oracle::chaseMix>(in, theirs.data()); }},
-                         {"extended", [&] { mixAll<extended::chaseMix>(in, ours.data()); }}});
+    const paired::Result r = paired::run(
+        st, paired::eachTimes({{"x87", [&] { mixAll<oracle::chaseMix>(in, theirs.data()); }},
+                               {"extended", [&] { mixAll<extended::chaseMix>(in, ours.data()); }}},
+                              timesARun));
     if (ours != theirs) st.SkipWithError("the portable mix differs from the x87's");
     report(st, r);
 }
@@ -71,8 +73,10 @@ void chain(benchmark::State& st) {
     const auto in = inputs(chase_inputs::Distribution::programRings, Alpha::asDrawn);
     float ours = 0, theirs = 0;
     const paired::Result r = paired::run(
-        st, {{"x87", [&] { theirs = chainAll<oracle::chaseMix>(in, in[0].own); }},
-             {"extended", [&] { ours = chainAll<extended::chaseMix>(in, in[0].own); }}});
+        st, paired::eachTimes(
+                {{"x87", [&] { theirs = chainAll<oracle::chaseMix>(in, in[0].own); }},
+                 {"extended", [&] { ours = chainAll<extended::chaseMix>(in, in[0].own); }}},
+                timesARun));
     if (ours != theirs) st.SkipWithError("the portable chain ends elsewhere than the x87's");
     report(st, r);
 }
