@@ -18,23 +18,26 @@ paired::Side images(int perRun, double& seed) {
             }};
 }
 
+// runs: how often the side ran, the untimed runs included.
 void report(benchmark::State& st, const paired::Result& r, int perRun, std::uint64_t framesBefore,
-            std::uint64_t iterations) {
+            std::uint64_t runs) {
     paired::reportClock(st, r);
     st.counters["image_us"] = r.seconds("image") / perRun * 1e6;
     st.counters["image_kcycles"] = r.cycles("image") / perRun / 1000;
-    // Each ring of lines reports a changed frame, and so does each clearing of the screen
-    // (the untimed runs count too: twice the iterations).
+    // Each ring of lines reports a changed frame, and so does each clearing of the screen.
     st.counters["frame_changes_per_image"] =
-        double(virtual_machine::frameChanges() - framesBefore) / double(2 * iterations * perRun);
+        double(virtual_machine::frameChanges() - framesBefore) / double(runs * perRun);
 }
 
 void BM_RunChase_Default(benchmark::State& st) {
     recorded::freshChase();
     double seed = recorded::firstSeed;
     const std::uint64_t framesBefore = virtual_machine::frameChanges();
-    const paired::Result r = paired::run(st, {images(1, seed)});
-    report(st, r, 1, framesBefore, st.iterations());
+    // Four images a timed run: one takes tens of microseconds.
+    paired::Side side = images(1, seed);
+    side.times = 4;
+    const paired::Result r = paired::run(st, {side});
+    report(st, r, 1, framesBefore, 5 * st.iterations());
 }
 
 // 100 points and 10,000 trace points, chase paths instead of rings, retracing on: images
@@ -50,7 +53,7 @@ void BM_RunChase_Largest(benchmark::State& st) {
     double seed = recorded::firstSeed;
     const std::uint64_t framesBefore = virtual_machine::frameChanges();
     const paired::Result r = paired::run(st, {images(2, seed)});
-    report(st, r, 2, framesBefore, st.iterations());
+    report(st, r, 2, framesBefore, 2 * st.iterations());
 }
 
 // The same step counter as runChase's, alone: its test and its advance, 3,332 times.
@@ -72,7 +75,7 @@ void BM_RunChase_ThreePoints(benchmark::State& st) {
     const paired::Result r = paired::run(
         st, {images(1, seed), {"step_counter", [&steps] { steps = countSteps(3, 10000); }}});
     if (steps != 3332) st.SkipWithError("the step counter counted other steps");
-    report(st, r, 1, framesBefore, st.iterations());
+    report(st, r, 1, framesBefore, 2 * st.iterations());
     st.counters["step_counter_us"] = r.seconds("step_counter") * 1e6;
     paired::reportRatio(st, r, "step_counter", "image", "step_counter_share");
 }
