@@ -81,6 +81,21 @@ inline std::uint32_t bitsOf(float f) {
     return bits;
 }
 
+// Whether sum, x + y rounded to double, is the exact sum: Knuth's two-sum leaves no error.
+inline bool twoSumIsExact(double x, double y, double sum) {
+    const double yPart = sum - x;
+    return (x - (sum - yPart)) + (y - yPart) == 0;
+}
+
+// Near a midpoint, most often on one (alpha = 0.5, 0.25, ...): when 1 - alpha has 29 bits or
+// fewer, t3 is exact, and when the sum s is too, both formats round the same exact value once.
+inline bool sumIsExact(double a, double t1, double t3, double s) {
+    const double t2 = 1 - a;
+    std::uint64_t t2Bits;
+    std::memcpy(&t2Bits, &t2, sizeof t2);
+    return (t2Bits & 0xFFFFFF) == 0 && twoSumIsExact(t1, t3, s);
+}
+
 // In double, t1 = alpha × own is exact, and so is 1 - alpha for 2^-29 <= |alpha| <= 1. Of the
 // two roundings left, of t3 = (1 - alpha) × next and of the sum s, each errs by at most 2^-53
 // of its result and the x87's by 2^-64, so the x87's sum lies within 1.001 × 2^-53 × (|t3| +
@@ -100,32 +115,18 @@ inline std::uint32_t bitsOf(float f) {
         const auto high = static_cast<float>(s + bound);
         // Compared as bits: an interval across zero gives -0 and +0, which must not pass.
         if (bitsOf(low) == bitsOf(high)) return low;
-        // Near a midpoint, most often on one (alpha = 0.5, 0.25, ...): when 1 - alpha has 29
-        // bits or fewer, t3 is exact, and when the sum is too (no error left, by Knuth's
-        // two-sum), both formats round the same exact value once.
-        const double t2 = 1 - a;
-        std::uint64_t t2Bits;
-        std::memcpy(&t2Bits, &t2, sizeof t2);
-        const double t1Part = s - t3;
-        const double error = (t1 - t1Part) + (t3 - (s - t1Part));
-        if ((t2Bits & 0xFFFFFF) == 0 && error == 0) return static_cast<float>(s);
+        if (sumIsExact(a, t1, t3, s)) return static_cast<float>(s);
     }
     return chaseMixExact(alpha, own, next);
 }
 
-// On a midpoint or near one: when 1 - alpha has 29 bits or fewer, t3 is exact, and when the
-// sum is too (no error left, by Knuth's two-sum), both formats round the same exact value once.
+// On a midpoint or near one.
 [[gnu::noinline]] inline float chaseMixNearMidpoint(float alpha, float own, float next) {
     const double a = alpha;
     const double t1 = a * own;
     const double t3 = (1 - a) * next;
     const double s = t1 + t3;
-    const double t2 = 1 - a;
-    std::uint64_t t2Bits;
-    std::memcpy(&t2Bits, &t2, sizeof t2);
-    const double t1Part = s - t3;
-    const double error = (t1 - t1Part) + (t3 - (s - t1Part));
-    if ((t2Bits & 0xFFFFFF) == 0 && error == 0) return static_cast<float>(s);
+    if (sumIsExact(a, t1, t3, s)) return static_cast<float>(s);
     return chaseMixExact(alpha, own, next);
 }
 
@@ -159,10 +160,8 @@ inline float chaseMix(float alpha, float own, float next) {
 // whole numbers far below 2^53.
 namespace detail {
 inline bool exactSum(float a, float b, double& sum) {
-    const double x = a, y = b;
-    sum = x + y;
-    const double yPart = sum - x;
-    return (x - (sum - yPart)) + (y - yPart) == 0;
+    sum = double{a} + b;
+    return twoSumIsExact(a, b, sum);
 }
 }  // namespace detail
 
