@@ -86,17 +86,19 @@ void runChase(chase_inputs::Distribution d, std::uint64_t count, int threads, Ta
     report(std::string(chase_inputs::name(d)).c_str(), t, seconds, true);
 }
 
+std::uint64_t splitMix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
 // Random operands over the whole range that products of floats reach, each operation at once.
 void runOperations(std::uint64_t count, int threads, Tally& t) {
     const std::uint64_t share = (count + threads - 1) / threads;
     const double seconds = inParallel(threads, [&](int thread) {
         std::uint64_t state = 0x1234567 + static_cast<std::uint64_t>(thread);
-        auto random = [&state] {
-            std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-            return z ^ (z >> 31);
-        };
+        auto random = [&state] { return splitMix(state); };
         auto value = [&random](std::int32_t exponent) {
             return extended::Value{random() % 2 == 0, exponent - 63,
                                    random() | std::uint64_t{1} << 63};
@@ -134,12 +136,7 @@ void runStepCounter(std::uint64_t count, int threads, Tally& t) {
     const std::uint64_t share = (count + threads - 1) / threads;
     const double seconds = inParallel(threads, [&](int thread) {
         std::uint64_t state = 0x5151 + static_cast<std::uint64_t>(thread);
-        auto random = [&state] {
-            std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-            return z ^ (z >> 31);
-        };
+        auto random = [&state] { return splitMix(state); };
         auto anyFloat = [&random] {
             for (;;) {
                 const float f = oracle::fromBits(static_cast<std::uint32_t>(random()));
