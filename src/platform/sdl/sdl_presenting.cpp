@@ -53,9 +53,9 @@ SDL_Rect placeOfRows(const SDL_Rect& picture, int first, int last) {
     return {picture.x, picture.y + top, picture.w, end - top};
 }
 
-// Scales the frame's rows first to last into their place in the window's surface, each pixel
-// of the picture showing the frame's pixel nearest to it: a row of the frame is scaled once and
-// copied to the rest of its block. Under the presenting lock.
+// Scales the frame surface's rows first to last into their place in the window's surface, each
+// pixel of the picture showing the frame's pixel nearest to it: a row of the frame is scaled
+// once and copied to the rest of its block. Under the presenting lock.
 void scaleRows(SDL_Surface* window, const SDL_Rect& picture, int first, int last) {
     auto& p = sdl.presenting;
     const SDL_Rect place = placeOfRows(picture, first, last);
@@ -86,24 +86,24 @@ void scaleRows(SDL_Surface* window, const SDL_Rect& picture, int first, int last
             continue;
         }
         const Uint32* from = rowOf(p.frame, frameRow, 0);
-        if (picture.w == width)
-            std::memcpy(to, from, width * 4);
-        else
-            for (int x = 0; x < picture.w; ++x)
-                to[x] = from[p.frameColumns[std::size_t(x)]];
+        for (int x = 0; x < picture.w; ++x)
+            to[x] = from[p.frameColumns[std::size_t(x)]];
         scaled = to;
         scaledFrom = frameRow;
     }
 }
 
-// Converts the rows of palette indices that changed since they were last looked at; under the
-// presenting lock.
-void takeChanges() {
+// Converts the rows of palette indices that changed since they were last looked at, or all of
+// them; under the presenting lock.
+void takeChanges(ConversionTarget into, bool all = false) {
     auto& p = sdl.presenting;
-    int first = 0, last = 0;
+    int first = 0, last = height - 1;
     {
         std::lock_guard lock(sdl.frame.mutex);
-        if (!uploadFrame(p.upload, sdl.frame.pixels(), sdl.frame.changedRows, p.frame, first, last))
+        if (all)
+            uploadWholeFrame(p.upload, sdl.frame.pixels(), sdl.frame.changedRows, into);
+        else if (!uploadFrame(p.upload, sdl.frame.pixels(), sdl.frame.changedRows, into, first,
+                              last))
             return;
     }
     p.unshownFirst = p.unshownFirst < 0 ? first : std::min(p.unshownFirst, first);
@@ -118,11 +118,12 @@ bool presentFromLogic() {
     std::unique_lock lock(p.mutex, std::try_to_lock);
     if (!lock.owns_lock()) return false;  // the main thread is showing a frame
     if (!p.logicMaySend || SteadyClock::now() < p.nextPresent) return false;
-    takeChanges();
+    const WindowTarget target = windowTarget(p.frame, p.shown, p.picture);
+    takeChanges(target.into);
     if (p.unshownFirst < 0) return true;
     const SDL_Rect place = placeOfRows(p.picture, p.unshownFirst, p.unshownLast);
     if (place.w * place.h * 4 > largestSentBytes) return false;
-    scaleRows(p.shown, p.picture, p.unshownFirst, p.unshownLast);
+    if (!target.straight) scaleRows(p.shown, p.picture, p.unshownFirst, p.unshownLast);
     if (!sendSurfaceRect(p.shown, place)) {
         p.logicMaySend = false;
         return false;
@@ -177,21 +178,21 @@ void present() {
     auto& p = sdl.presenting;
     auto& w = sdl.window;
     std::lock_guard lock(p.mutex);
-    takeChanges();
-    if (p.unshownFirst < 0 && !w.needsRedraw) return;
     // A new size makes SDL make a new surface.
     SDL_Surface* shown = SDL_GetWindowSurface(w.window);
-    p.logicMaySend = false;
-    if (shown == nullptr) return;
-    const SDL_Rect picture = pictureIn(shown->w, shown->h, w.fullScreen);
-    int first = p.unshownFirst, last = p.unshownLast;
-    if (w.needsRedraw) {
-        first = 0;
-        last = height - 1;
-        SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
+    if (shown == nullptr) {
+        p.logicMaySend = false;
+        return;
     }
+    const SDL_Rect picture = pictureIn(shown->w, shown->h, w.fullScreen);
+    if (w.needsRedraw) SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
+    const WindowTarget target = windowTarget(p.frame, shown, picture);
+    takeChanges(target.into, w.needsRedraw);
+    if (p.unshownFirst < 0) return;
+    p.logicMaySend = false;
+    const int first = p.unshownFirst, last = p.unshownLast;
     SDL_Rect place = placeOfRows(picture, first, last);
-    scaleRows(shown, picture, first, last);
+    if (!target.straight) scaleRows(shown, picture, first, last);
     // What the logic sent over its own connection must not land on top of this.
     waitForSends();
     if (w.needsRedraw)
