@@ -6,8 +6,8 @@ made up the stopped time, or ticked beside the returning device, would cut or dr
 import signal
 import time
 
-from harness import SAMPLE_RATE, TICK_SECONDS, wait_for
-from sound_test import frequency, screen_shows_something, sounds
+import states
+from harness import BYTES_PER_SECOND, SAMPLE_RATE, TICK_SECONDS, SoundCapture, frequency, screen_when, sounds, wait_until
 
 STOPS = 20
 STOPPED_SECONDS = 0.25
@@ -17,14 +17,18 @@ HALF_TICK = TICK_SECONDS * SAMPLE_RATE / 2
 
 def tune_notes(display, program, sound_capture, stop):
     started = program(sound=sound_capture)
-    assert wait_for(lambda: screen_shows_something(display), 10), f"no window: {started.describe()}"
+    screen_when(display, states.intro_dots_shown, lambda: f"the intro; the program {started.describe()}")
     if stop:
         for _ in range(STOPS):
             started.process.send_signal(signal.SIGSTOP)
             time.sleep(STOPPED_SECONDS)
             started.process.send_signal(signal.SIGCONT)
             time.sleep(RUNNING_SECONDS)
-    time.sleep(2.0)
+    # The tune is over when the key prompt shows; a tenth of a second of sound later it is
+    # all in the file.
+    states.at_intro_prompt(display)
+    written = sound_capture.size()
+    wait_until(lambda: sound_capture.size() > written + BYTES_PER_SECOND // 10, "the sound after the tune")
     assert started.process.poll() is None, f"the program {started.describe()}"
     started.kill()
     samples = sound_capture.samples()
@@ -32,8 +36,7 @@ def tune_notes(display, program, sound_capture, stop):
 
 
 def test_tune_survives_stop_and_continue(display, program, sound_capture, tmp_path):
-    import harness
-    reference = tune_notes(display, program, harness.SoundCapture(str(tmp_path / "reference.raw")), False)
+    reference = tune_notes(display, program, SoundCapture(str(tmp_path / "reference.raw")), False)
     assert len(reference) == 9, f"the undisturbed tune has {len(reference)} notes, not 9"
     stopped = tune_notes(display, program, sound_capture, True)
     shown = ", ".join(f"{f:.0f} Hz {n / SAMPLE_RATE * 1000:.1f} ms" for f, n in stopped)
