@@ -19,7 +19,11 @@ import pytest
 
 import intro_test
 from desktop import window_of, window_property
-from harness import BUILD, PALETTE, PATIENCE
+from harness import BUILD, PALETTE, PATIENCE, sanitized
+
+# The installed tree and the package, not the code that runs: a sanitizer's build has
+# nothing to add.
+pytestmark = pytest.mark.skipif(sanitized(), reason="a sanitizer's build")
 
 PROGRAMS = ["velmora", "velmora-nl", "velmora-lenient", "velmora-lenient-nl"]
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]

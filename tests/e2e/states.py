@@ -1,11 +1,11 @@
 """The states of a running program as its screen and its sound show them, and the ways the
 tests bring it there: each waits for what the program shows, never for a time."""
 
-from harness import BYTES_PER_SECOND, TICK_SECONDS, count, screen_when, steady_screen, wait_until
+from harness import BYTES_PER_SECOND, TICK_SECONDS, count, screen_when, steady, steady_screen, wait_until
 from intro_layout import PROMPT_COLUMN, PROMPT_ROW, cell_box, dot
 
 # The strict beep lasts 31 player ticks, the lenient one 32.
-LONGEST_BEEP = 32 * TICK_SECONDS
+SHORTEST_BEEP = 31 * TICK_SECONDS
 # Without the wait an image stays a second; a picture that stays twice as long waits for a key.
 WAITING_STEADY_SECONDS = 2.0
 
@@ -79,10 +79,12 @@ def first_sound(capture, offset, what):
 
 
 def beep_over(capture, beep_at):
-    """Waits until the sound has gone on past a beep that began at the byte offset beep_at: the
-    program waits for a key from then on."""
-    end = beep_at + int((LONGEST_BEEP + 0.05) * BYTES_PER_SECOND)
+    """Waits until a beep that began at the byte offset beep_at is in the file whole and the
+    samples have stopped coming (the device is held while nothing sounds): the program waits for
+    a key from then on."""
+    end = beep_at + int(SHORTEST_BEEP * BYTES_PER_SECOND)
     wait_until(lambda: capture.size() >= end, "the beep to end")
+    steady(capture.size, 0.3, "the samples to stop coming after the beep")
 
 
 def to_waiting_image(display, capture):

@@ -7,7 +7,7 @@ import signal
 import time
 
 import states
-from harness import BYTES_PER_SECOND, SAMPLE_RATE, TICK_SECONDS, SoundCapture, frequency, screen_when, sounds, wait_until
+from harness import SAMPLE_RATE, TICK_SECONDS, SoundCapture, frequency, screen_when, sounds, steady
 
 STOPS = 20
 STOPPED_SECONDS = 0.25
@@ -24,11 +24,10 @@ def tune_notes(display, program, sound_capture, stop):
             time.sleep(STOPPED_SECONDS)
             started.process.send_signal(signal.SIGCONT)
             time.sleep(RUNNING_SECONDS)
-    # The tune is over when the key prompt shows; a tenth of a second of sound later it is
-    # all in the file.
+    # The tune is over when the key prompt shows; it is all in the file once the samples stop
+    # coming (the device is held while nothing sounds).
     states.at_intro_prompt(display)
-    written = sound_capture.size()
-    wait_until(lambda: sound_capture.size() > written + BYTES_PER_SECOND // 10, "the sound after the tune")
+    steady(sound_capture.size, 0.3, "the samples to stop coming after the tune")
     assert started.process.poll() is None, f"the program {started.describe()}"
     started.kill()
     samples = sound_capture.samples()
