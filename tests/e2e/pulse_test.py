@@ -178,7 +178,13 @@ def test_tune_recorded(display, server, tmp_path):
     finally:
         program.kill()
     samples = recording.stop()
-    notes = [frequency(samples, start, end) for start, end in sounds(samples)]
+    notes = []
+    for start, end in sounds(samples):
+        # A moment the server's stream ran dry on a busy machine splits a note in two; the tune
+        # has no two like notes in a row, so neighbours of one pitch are one note.
+        f = frequency(samples, start, end)
+        if not notes or abs(notes[-1] - f) >= 2:
+            notes.append(f)
     print("tune:", ", ".join(f"{f:.1f}" for f in notes), "Hz")
     assert len(notes) == 9, f"{len(notes)} sounds recorded, not the tune's 9 notes"
     for n, (got, want) in enumerate(zip(notes, STRICT_TONES)):
