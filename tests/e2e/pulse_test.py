@@ -180,10 +180,11 @@ def test_tune_recorded(display, server, tmp_path):
     samples = recording.stop()
     notes = []
     for start, end in sounds(samples):
-        # A moment the server's stream ran dry on a busy machine splits a note in two; the tune
-        # has no two like notes in a row, so neighbours of one pitch are one note.
+        # A moment the server's stream ran dry on a busy machine splits a note, and may leave a
+        # shred of a few samples: the tune's notes last 84 ms and no two like notes come in a
+        # row, so a shred is no note and neighbours of one pitch are one note.
         f = frequency(samples, start, end)
-        if not notes or abs(notes[-1] - f) >= 2:
+        if end - start >= RATE // 100 and (not notes or abs(notes[-1] - f) >= 2):
             notes.append(f)
     print("tune:", ", ".join(f"{f:.1f}" for f in notes), "Hz")
     assert len(notes) == 9, f"{len(notes)} sounds recorded, not the tune's 9 notes"
