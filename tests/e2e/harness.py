@@ -197,9 +197,7 @@ class Screenshot:
         return [COLOUR_OF_PIXEL.get(p & 0xFFFFFF, -1) for p in self.pixels[y * w:(y + 1) * w]]
 
     def colours(self):
-        w = self.width
-        return [[COLOUR_OF_PIXEL.get(p & 0xFFFFFF, -1) for p in self.pixels[y * w:(y + 1) * w]]
-                for y in range(self.height)]
+        return [self[y] for y in range(self.height)]
 
 
 def count(screen, colour):
