@@ -218,7 +218,7 @@ def test_ends_at_once(display, program, sound, state_name, reach, key_delay, eve
     if beep_at is not None and not is_key:
         # The end silenced the beep at once: it did not play out.
         played = sound_length(sound, beep_at)
-        assert played < BEEP_SECONDS - 0.005, f"{event_name}: {played * 1000:.0f} ms of the beep"
+        check_bound(played < BEEP_SECONDS - 0.005, f"{event_name}: {played * 1000:.0f} ms of the beep")
     time.sleep(0.3)
     assert sound.size() == size_at_exit, "the sound file grew after the end"
     assert running_copies() == [], "a velmora process is still running"

@@ -2,13 +2,11 @@
 for that alone. The logic shows such a small change itself, so the window's thread sleeps, and
 the cursor still blinks on the screen, with a sound device and without one."""
 
-import time
-
 import pytest
 
 import states
 from edition_texts import ENGLISH
-from harness import check_bound, screen_when, wakeups_by_thread
+from harness import check_bound, screen_when, wait_until, wakeups_by_thread
 
 RING_PROMPT = ENGLISH["prompts"][0]
 
@@ -34,9 +32,8 @@ def test_the_prompt_wakes_the_program_only_for_its_cursor(display, program, soun
     check_bound(total <= 7, f"{total:.1f} wake-ups a second at the prompt: {rates}")
     check_bound(rates[started.pid] <= 0.5, f"the window's thread woke {rates[started.pid]:.1f} times a second")
 
-    # Both of the cursor's states reach the screen within a second.
+    # Both of the cursor's states still reach the screen, and nothing else of the cursor.
     seen = set()
-    deadline = time.monotonic() + 1.5
-    while time.monotonic() < deadline and len(seen) < 2:
-        seen.add(cursor_pixels(display.screen()))
+    wait_until(lambda: seen.add(cursor_pixels(display.screen())) or seen >= {0, 16},
+               lambda: f"the cursor lit and dark (its lit pixels seen: {sorted(seen)})")
     assert seen == {0, 16}, f"the cursor's lit pixels seen: {sorted(seen)}"

@@ -217,7 +217,7 @@ def test_ends_with_the_server_stopped(display, server, program, end):
     assert program.process.poll() is None, f"the program {program.describe()}"
     start = end(display, program)
     elapsed = end_time(program.process, start)
-    assert elapsed is not None, "still running 5 s after the end was asked for"
+    assert elapsed is not None, f"still running {PATIENCE:.0f} s after the end was asked for"
     print(f"{end.__name__} with the server stopped: {elapsed * 1000:.0f} ms to end")
     assert program.process.wait() == 0
     check_bound(elapsed < 0.5, f"{elapsed * 1000:.0f} ms to end")
