@@ -31,11 +31,13 @@ SUITES = [
     ("sanitizers", SHARED, "bash scripts/sanitize.sh"),
     ("native",     SHARED, "bash scripts/native.sh"),
     ("builds",     SHARED, "bash scripts/builds.sh"),
-    ("browser",    SHARED, "bash scripts/web.sh --test"),
+    ("site",       SHARED, "bash scripts/web.sh --build"),
     ("aarch64",    SHARED, "bash scripts/cross-test.sh aarch64"),
     ("wasm",       SHARED, "bash scripts/cross-test.sh wasm"),
     ("fuzzing",    SHARED, "bash scripts/fuzz.sh 30"),
     ("timing",     ALONE,  "ctest --test-dir build -L timing --output-on-failure"),
+    # The pages' frames are matched to the native screens of their moments: alone too.
+    ("browser",    ALONE,  "bash scripts/web.sh --test"),
 ]
 # clang-format on
 
@@ -140,7 +142,7 @@ class Suite:
         self.name, self.phase, self.command = name, phase, command
         self.log = os.path.join(LOGS, f"{name}.log")
         self.status = None
-        self.seconds = 0.0
+        self.seconds = self.cpu_seconds = 0.0
 
     def run(self, jobs, env, pass_fds=()):
         start = time.monotonic()
@@ -148,10 +150,15 @@ class Suite:
         with open(self.log, "w") as log:
             log.write(f"$ {command}\n")
             log.flush()
-            self.status = subprocess.run(["bash", "-c", command], cwd=ROOT, env=env, stdout=log,
-                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                         pass_fds=pass_fds).returncode
+            process = subprocess.Popen(["bash", "-c", command], cwd=ROOT, env=env, stdout=log,
+                                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                       pass_fds=pass_fds)
+            # The processor time of the suite's processes, all that bash waited for included.
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(status)
+        self.status = process.returncode
         self.seconds = time.monotonic() - start
+        self.cpu_seconds = usage.ru_utime + usage.ru_stime
 
     def count(self):
         total = 0
@@ -220,8 +227,8 @@ def main(names):
         with open(suite.log, errors="replace") as log:
             print("".join(log.readlines()[-TAIL_LINES:]).rstrip())
     rows = [(s.name, "passed" if s.status == 0 else "FAILED", str(s.count()), duration(s.seconds),
-             os.path.relpath(s.log, ROOT)) for s in chosen]
-    head = ("suite", "result", "tests", "time", "log")
+             duration(s.cpu_seconds), os.path.relpath(s.log, ROOT)) for s in chosen]
+    head = ("suite", "result", "tests", "time", "processor", "log")
     widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
     print()
     for row in [head] + rows:
