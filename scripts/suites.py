@@ -9,12 +9,14 @@ at a time, with the machine to themselves. Each suite writes its output to build
 
     python3 scripts/suites.py [NAME...]     (scripts/test.sh installs what is missing first)
 
-VELMORA_JOBS sets the budget. To add a suite, add a row to SUITES.
+VELMORA_JOBS sets the budget; VELMORA_CACHE names the compiler cache's folder, or "none" for
+none. To add a suite, add a row to SUITES.
 """
 
 import os
 import re
 import select
+import shutil
 import subprocess
 import sys
 import threading
@@ -63,6 +65,20 @@ def job_budget():
     with open("/proc/meminfo") as info:
         total = int(next(line for line in info if line.startswith("MemTotal:")).split()[1]) * 1024
     return max(1, min(cores, int(total / (1.5 * GIB))))
+
+
+def compiler_cache():
+    """What has every build compile through ccache, whose cache outside the clone is keyed by
+    each compilation's preprocessed source, flags and compiler; VELMORA_CACHE=none (or no
+    ccache) compiles everything afresh. The clone's own folder is left out of the key, so that
+    another clone of the same sources finds it."""
+    if os.environ.get("VELMORA_CACHE") == "none" or shutil.which("ccache") is None:
+        return {}
+    folder = os.environ.get("VELMORA_CACHE") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "velmora", "ccache")
+    return {"CMAKE_C_COMPILER_LAUNCHER": "ccache", "CMAKE_CXX_COMPILER_LAUNCHER": "ccache",
+            "CCACHE_DIR": folder, "CCACHE_BASEDIR": ROOT, "CCACHE_NOHASHDIR": "true",
+            "CCACHE_MAXSIZE": "8G"}
 
 
 class Jobserver:
@@ -207,9 +223,10 @@ def main(names):
     os.makedirs(LOGS, exist_ok=True)
     jobs = job_budget()
     # The suites' own set-up is done (scripts/test.sh ran scripts/setup.sh --tests).
-    env = dict(os.environ, VELMORA_SET_UP="1", VELMORA_JOBS=str(jobs))
+    env = dict(os.environ, VELMORA_SET_UP="1", VELMORA_JOBS=str(jobs), **compiler_cache())
     env.pop("MAKEFLAGS", None)
-    print(f"Testing with {jobs} jobs; the logs are in {os.path.relpath(LOGS, ROOT)}/", flush=True)
+    cache = f", compiled through {env['CCACHE_DIR']}" if "CCACHE_DIR" in env else ""
+    print(f"Testing with {jobs} jobs{cache}; the logs are in {os.path.relpath(LOGS, ROOT)}/", flush=True)
     watch = MemoryWatch()
     watch.start()
     started = time.monotonic()
