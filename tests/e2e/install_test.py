@@ -382,9 +382,9 @@ def test_same_package_from_two_clones(tmp_path):
     clones = [str(tmp_path / "one" / "velmora"), str(tmp_path / "two" / "a longer way" / "v")]
     with ThreadPoolExecutor(len(clones)) as pool:
         first, second = pool.map(build_package, clones, [commit] * 2, [2] * 2)
-    if first != second:
-        differing = [a[0] for a, b in zip(ar_members(first), ar_members(second)) if a != b]
-        assert first == second, f"the packages of {commit} differ in {differing}"
+    same = first == second
+    differing = [a[0] for a, b in zip(ar_members(first), ar_members(second)) if a != b]
+    assert same, f"the packages of {commit} differ in {differing}"
     # Every time in it is the changelog's latest entry, not the build's.
     changed = int(run(["dpkg-parsechangelog", "-l", os.path.join(SOURCE, "data/changelog"),
                        "-STimestamp"]).stdout)
