@@ -10,7 +10,7 @@ case "$mode" in
   *) echo "usage: bash scripts/web.sh [--build | --test]" >&2; exit 2 ;;
 esac
 bash scripts/setup.sh "$([ "$mode" = --test ] && echo --tests || echo --web)"
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 site=$PWD/build-web/site
 
 # The native program on the virtual machine: the apps' icons, the index page's screenshots
@@ -18,17 +18,18 @@ site=$PWD/build-web/site
 cmake -S . -B build-web/native -DVELMORA_PROGRAMS=OFF -DVELMORA_TESTS=ON >/dev/null
 cmake --build build-web/native -j"$jobs" --target render_native velmora_render_icons
 build-web/native/velmora_render_icons build-web/icons 192 512
+mkdir -p build-web/screenshots
+for program in velmora velmora-nl velmora-lenient velmora-lenient-nl; do
+  echo 2.0 | build-web/native/render_native "$program" intro |
+    python3 web/screen_png.py > "build-web/screenshots/$program.png"
+done
 
 # Debian's emscripten looks for its Node modules there when node is not Debian's own.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 emcmake cmake -S web -B build-web/cmake -DVELMORA_SITE="$site" -DVELMORA_ICONS="$PWD/build-web/icons" \
-  -DVELMORA_WERROR=ON >/dev/null
+  -DVELMORA_SCREENSHOTS="$PWD/build-web/screenshots" -DVELMORA_WERROR=ON >/dev/null
 cmake --build build-web/cmake -j"$jobs"
 
-for program in velmora velmora-nl velmora-lenient velmora-lenient-nl; do
-  echo 2.0 | build-web/native/render_native "$program" intro |
-    python3 web/screen_png.py > "$site/$program/screenshot.png"
-done
 echo "The site is in $site"
 
 case "$mode" in
