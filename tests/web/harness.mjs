@@ -471,9 +471,13 @@ export async function pageErrors(page) {
   return page.evaluate(() => velmoraTest.errors);
 }
 
-export async function startProgram(page) {
+export async function clickCard(page) {
   const box = await boxOf(page, '#card');
   await page.click(box.left + box.width / 2, box.top + box.height / 2);
+}
+
+export async function startProgram(page) {
+  await clickCard(page);
   await page.waitFor(() => velmoraTest.frames.length > 0, {what: 'the first frame after a click'});
 }
 

@@ -822,6 +822,21 @@ describe('the sound', () => {
     });
   });
 
+  it('a context that does not run within 3 s: the card waits for it, then the program starts silent and the page says so', async () => {
+    await h.withProgram(browser, base, 'velmora', async (page) => {
+      await h.clickCard(page);
+      assert.equal(await page.evaluate(() => document.getElementById('card-text').textContent), 'Starting the sound…');
+      await page.waitFor(() => velmoraTest.frames.length > 0, {what: 'the intro after the wait'});
+      const started = await page.evaluate(() => ({
+        waited: velmoraFigures.audioStartMs, card: document.getElementById('card').hidden,
+        notice: document.getElementById('notice').hidden ? null : document.getElementById('notice').textContent,
+      }));
+      assert.ok(started.waited >= 3000 && started.waited < 4000, `started after ${started.waited} ms`);
+      assert.deepEqual([started.card, started.notice],
+                       [true, 'No sound: the browser did not start it. The program runs silent.']);
+    }, {query: {resume: 10000}});
+  });
+
   if (inEngines('chromium', 'firefox'))
     it('recorded: the opening tune\'s nine notes and five beeps, each after a rest, at their pitches and lengths; none while muted', async () => {
       const native = h.nativeTuneLog('velmora');
