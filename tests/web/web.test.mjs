@@ -651,12 +651,12 @@ describe('a failed load', () => {
         await page.waitFor(() => document.getElementById('card-text').textContent === 'Press a key or click to start',
                            {what: 'the start card after "Try again"'});
         await h.startProgram(page);
-        // Now the worker keeps the whole files, and the page opens from them.
+        // Now the worker keeps the whole files, and the page opens from them alone.
         await controlledBy(page, '/velmora/service-worker.js');
-        await h.waitUntil(async () => (await keptWasmSizes(page)).join() === String(wasmSize), 5000,
-                          'the kept files to hold the whole velmora.wasm');
+        assert.deepEqual(await keptWasmSizes(page), [wasmSize]);
+        h.shut(own);
         await page.reload();
-        await page.waitFor(h.cardShown, {what: 'the start card from the kept files'});
+        await page.waitFor(h.cardShown, {what: 'the start card from the kept files, the server gone'});
         await h.startProgram(page);
       } finally {
         await page.close();
