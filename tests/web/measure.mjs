@@ -1,6 +1,6 @@
 // The browser edition's figures, after `bash scripts/web.sh --build`:
 //   node tests/web/measure.mjs [runs] [engine...]
-// each page's files compressed; in each engine (all three unless named) page load to the start
+// each page's files (HTML, JS, wasm, page script and style) compressed; in each engine (all three unless named) page load to the start
 // card, click to the intro's first frame (the audio context's start included) and a default
 // image's drawing in the page; in Chromium and Firefox the CPU of all the browser's processes
 // with a page waiting at the parameter prompt.
@@ -33,8 +33,7 @@ if (args[0] === 'sound') {
 const runs = Number(args[0] || 3);
 const engines = args.length > 1 ? args.slice(1) : h.engines;
 for (const program of h.programs) {
-  const files = ['index.html', 'velmora.js', 'velmora.wasm', 'service-worker.js', 'manifest.webmanifest']
-    .map((f) => path.join(h.site, program, f)).concat(['page.js', 'page.css'].map((f) => path.join(h.site, f)));
+  const files = ['index.html', 'velmora.js', 'velmora.wasm'].map((f) => path.join(h.site, program, f)).concat(['page.js', 'page.css'].map((f) => path.join(h.site, f)));
   const raw = files.reduce((s, f) => s + fs.statSync(f).size, 0);
   const packed = files.reduce((s, f) => s + gzipped(f), 0);
   console.log(`${program}: ${(raw / 1024).toFixed(1)} KiB, ${(packed / 1024).toFixed(1)} KiB gzip -9 ` +

@@ -722,10 +722,16 @@ describe('installed and offline', () => {
       const start = 'Press a key or click to start';
       await visit('/one/');
       await controlledBy(page, '/one/service-worker.js');
+      // Caches of the naming before: velmora's worker deletes its own, not another program's.
+      await page.evaluate(() => Promise.all(['velmora/0123456789abcdef', 'velmora-nl/0123456789abcdef'].map((n) => caches.open(n))));
       for (const [where, text] of [['one', start], ['two', 'The other site']]) {
         await visit(`/${where}/velmora/`, text);
         await controlledBy(page, `/${where}/velmora/service-worker.js`);
       }
+      const names = (await page.evaluate(() => caches.keys())).map((n) => n.replace(own.base, '')).sort();
+      assert.deepEqual(names.map((n) => n.replace(/ [0-9a-f]{16}$/, ' HASH')),
+                       ['velmora /one/ HASH', 'velmora /one/velmora/ HASH', 'velmora /two/velmora/ HASH',
+                        'velmora-nl/0123456789abcdef']);
       h.shut(own);
       await visit('/two/velmora/', 'The other site');
       await visit('/one/velmora/', start);
