@@ -51,6 +51,12 @@ add_custom_target(velmora_icons ALL DEPENDS ${icon_files})
 # The same chase image for the window to show (SDL_SetWindowIcon).
 add_library(velmora_window_icon STATIC ${icon_dir}/window_icon.cpp)
 target_include_directories(velmora_window_icon PUBLIC ${icon_dir})
+if(WIN32)
+  # A ZIP for Windows (cmake/windows.cmake) in place of the desktop's install tree and package.
+  velmora_windows_install("velmora;velmora-nl;velmora-lenient;velmora-lenient-nl")
+  include(CPack)
+  return()
+endif()
 
 # The manual page and the package's changelog, compressed as Debian wants them: -n keeps the
 # name and time out, so that the same sources give the same bytes.

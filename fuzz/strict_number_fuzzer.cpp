@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -51,6 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reading.outcome == services::strict::Outcome::number) {
         FUZZ_REQUIRE(lenient == reading.value);
         FUZZ_REQUIRE(std::isfinite(reading.value));
+    }
+    // The reader's own rounding against the C library's (correctly rounded here, in the C
+    // locale), the exponent's D read as E.
+    if (reading.outcome == services::strict::Outcome::number) {
+        std::string decimal = line;
+        for (char& c : decimal)
+            if (c == 'D' || c == 'd') c = 'e';
+        const float library = std::strtof(decimal.c_str(), nullptr);
+        FUZZ_REQUIRE(std::memcmp(&library, &reading.value, sizeof library) == 0);
     }
     if (reading.outcome == services::strict::Outcome::overflow)
         FUZZ_REQUIRE(std::fabs(lenient) == FLT_MAX);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Velmora needs to build (with --web, also the browser edition;
-# with --tests, everything to test), and with --tests the browser tests' npm packages.
+# with --windows, the Windows edition and its tests; with --tests, everything to test), and
+# with --tests the browser tests' npm packages.
 # As root it installs what is missing; otherwise it prints the apt-get line and stops.
 # Another apt at work (unattended upgrades at a first boot) is waited for, not failed on.
 set -euo pipefail
@@ -11,8 +12,16 @@ web_packages=(emscripten python3 libgtest-dev)
 if [ "${1:-}" = "--web" ]; then
   packages+=("${web_packages[@]}")
 fi
+# The Windows edition (scripts/windows.sh): mingw-w64, Debian's zlib for it, apt-get source's
+# unpacking, and wine with what its tests drive.
+windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev ninja-build wine wine64
+                  libgtest-dev xvfb xdotool imagemagick python3 python3-pytest pulseaudio
+                  pulseaudio-utils)
+if [ "${1:-}" = "--windows" ]; then
+  packages+=("${windows_packages[@]}")
+fi
 if [ "${1:-}" = "--tests" ]; then
-  packages+=("${web_packages[@]}" chromium nodejs)
+  packages+=("${web_packages[@]}" "${windows_packages[@]}" chromium nodejs)
   # A node from elsewhere (nodesource's) brings its own npm and conflicts with Debian's.
   command -v npm >/dev/null || packages+=(npm)
   # libxext-dev: the first frame's probe (bench/first_frame_probe.cpp) reads the screen with MIT-SHM.
@@ -25,8 +34,7 @@ if [ "${1:-}" = "--tests" ]; then
              emscripten clang-19 libc++-14-dev libc++abi-14-dev
              libxtst6 pulseaudio pulseaudio-utils
              dbus-daemon dbus-bin dbus-session-bus-common strace stress-ng
-             firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0
-             g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
+             firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0)
 fi
 
 # Unpacked and configured, only its triggers still to run (or awaited): usable as it is.

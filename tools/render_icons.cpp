@@ -6,8 +6,8 @@
 //   render_icons OUTPUT_DIR [SIZE...]
 //
 // gives OUTPUT_DIR/NxN/velmora.png for every theme size, and OUTPUT_DIR/window_icon.h and
-// window_icon.cpp with the window's icon; with sizes, only the PNGs of those sizes (the
-// browser edition's, 192 and 512).
+// window_icon.cpp with the window's icon, and OUTPUT_DIR/velmora.ico for Windows; with sizes,
+// only the PNGs of those sizes (the browser edition's, 192 and 512).
 #include <png.h>
 
 #include <algorithm>
@@ -86,7 +86,7 @@ Image renderIcon(int size) {
 }
 
 bool writePng(const std::filesystem::path& path, const Image& image, int size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
     if (file == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -136,6 +136,64 @@ bool writeWindowIcon(const std::filesystem::path& folder, const Image& image) {
     return header && out;
 }
 
+// The Windows icon: one 16-colour bitmap for each of Windows' sizes, as every version of
+// Windows reads them (little-endian: BITMAPINFOHEADER, palette, colour numbers bottom row
+// first, then an all-opaque mask).
+constexpr int windowsSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+void putLittleEndian(std::string& bytes, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+std::string iconBitmap(const Image& image, int size) {
+    const int colourRow = (size / 2 + 3) / 4 * 4;  // two colour numbers a byte, 4-byte rows
+    const int maskRow = (size / 8 + 3) / 4 * 4;
+    std::string bytes;
+    for (const std::uint32_t field : {40u, std::uint32_t(size), std::uint32_t(2 * size)})
+        putLittleEndian(bytes, field, 4);
+    putLittleEndian(bytes, 1, 2);  // planes
+    putLittleEndian(bytes, 4, 2);  // bits a pixel
+    for (int i = 0; i < 6; ++i)
+        putLittleEndian(bytes, i == 1 ? std::uint32_t((colourRow + maskRow) * size) : 0, 4);
+    for (const machine::Rgb& rgb : machine::palette)
+        putLittleEndian(bytes, std::uint32_t(rgb.blue | rgb.green << 8 | rgb.red << 16), 4);
+    for (int row = size - 1; row >= 0; --row) {
+        std::string line(static_cast<std::size_t>(colourRow), '\0');
+        for (int column = 0; column < size; ++column)
+            line[column / 2] = static_cast<char>(
+                line[column / 2] | image[static_cast<std::size_t>(row) * size + column]
+                                       << (column % 2 == 0 ? 4 : 0));
+        bytes += line;
+    }
+    bytes.append(static_cast<std::size_t>(maskRow) * size, '\0');
+    return bytes;
+}
+
+bool writeWindowsIcon(const std::filesystem::path& path) {
+    std::string directory;
+    std::string bitmaps;
+    const std::size_t count = std::size(windowsSizes);
+    putLittleEndian(directory, 0, 2);
+    putLittleEndian(directory, 1, 2);  // an icon
+    putLittleEndian(directory, std::uint32_t(count), 2);
+    for (const int size : windowsSizes) {
+        const std::string bitmap = iconBitmap(renderIcon(size), size);
+        directory += static_cast<char>(size & 0xff);  // 256 is written 0
+        directory += static_cast<char>(size & 0xff);
+        directory += static_cast<char>(16);  // colours
+        directory += '\0';
+        putLittleEndian(directory, 1, 2);
+        putLittleEndian(directory, 4, 2);
+        putLittleEndian(directory, std::uint32_t(bitmap.size()), 4);
+        putLittleEndian(directory, std::uint32_t(6 + 16 * count + bitmaps.size()), 4);
+        bitmaps += bitmap;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << directory << bitmaps;
+    return bool(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,9 +213,13 @@ int main(int argc, char** argv) {
             output / (std::to_string(size) + "x" + std::to_string(size));
         std::filesystem::create_directories(folder);
         if (!writePng(folder / "velmora.png", renderIcon(size), size)) {
-            std::fprintf(stderr, "render_icons: cannot write %s\n", folder.c_str());
+            std::fprintf(stderr, "render_icons: cannot write %s\n", folder.string().c_str());
             return 1;
         }
+    }
+    if (argc == 2 && !writeWindowsIcon(output / "velmora.ico")) {
+        std::fprintf(stderr, "render_icons: cannot write the Windows icon\n");
+        return 1;
     }
     if (argc == 2 && !writeWindowIcon(output, renderChase(windowIconSize))) {
         std::fprintf(stderr, "render_icons: cannot write the window icon\n");

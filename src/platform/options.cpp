@@ -1,5 +1,6 @@
 #include "platform/options.h"
 
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <variant>
@@ -31,9 +32,29 @@ constexpr LongOption longOptions[] = {
 };
 // clang-format on
 
+#ifdef _WIN32
+// Windows paths have either slash, and the program's file name ends in .exe.
+constexpr std::string_view pathSeparators = "/\\";
+constexpr std::string_view programSuffix = ".exe";
+#else
+constexpr std::string_view pathSeparators = "/";
+constexpr std::string_view programSuffix = "";
+#endif
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
+    if (text.size() < end.size()) return false;
+    for (std::size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i])
+            return false;
+    return true;
+}
+
 std::string programName(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    const std::size_t separator = path.find_last_of(pathSeparators);
+    if (separator != std::string_view::npos) path.remove_prefix(separator + 1);
+    if (!programSuffix.empty() && path.size() > programSuffix.size() &&
+        endsWithIgnoringCase(path, programSuffix))
+        path.remove_suffix(programSuffix.size());
     return path.empty() ? "velmora" : std::string(path);
 }
 

@@ -1,8 +1,5 @@
 #include "services/line_input.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <cstdint>
 #include <string>
 
@@ -125,13 +122,6 @@ std::string readLine(LineKeys editing) {
     locate(line.empty() ? start.row : cellOf(line.size() - 1).row, 1);
     newLine();
     return line;
-}
-
-float nearestSingle(const std::string& decimal) {
-    // The C locale whatever the process's locale is: the point is always the decimal point.
-    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
-    if (cLocale == locale_t{}) machine::fail("nearestSingle: no C locale");
-    return strtof_l(decimal.c_str(), nullptr, cLocale);
 }
 
 ScannedNumber scanNumber(std::string_view text) {

@@ -127,18 +127,34 @@ TEST(Options, WindowOptionsAreParsedInEverySpelling) {
 }
 
 TEST(Options, MessagesNameTheProgramByItsBasename) {
-    const std::vector<std::string_view> calls[] = {{"velmora-lenient-nl", "--bogus"},
-                                                   {"./build/velmora-lenient-nl", "--bogus"}};
+    std::vector<std::vector<std::string_view>> calls = {{"velmora-lenient-nl", "--bogus"},
+                                                        {"./build/velmora-lenient-nl", "--bogus"}};
+#ifdef _WIN32
+    // Without its folder, either slash, and without .exe in any case.
+    for (const std::string_view path :
+         {"Z:\\work\\velmora-lenient-nl.exe", "C:/Games/velmora-lenient-nl.EXE",
+          "velmora-lenient-nl.Exe", "..\\velmora-lenient-nl"})
+        calls.push_back({path, "--bogus"});
+#endif
     for (const auto& call : calls) {
+        SCOPED_TRACE(call[0]);
         const auto parsed = parseOptions(call, {"Dutch", "lenient"});
         EXPECT_EQ(parsed.text,
                   "velmora-lenient-nl: unrecognized option '--bogus'\n"
                   "Try 'velmora-lenient-nl --help' for more information.\n");
     }
     EXPECT_EQ(firstLine(parseOptions(std::vector<std::string_view>{}, english).text), "");
-    const std::vector<std::string_view> nameless{"", "--version"};
-    EXPECT_EQ(firstLine(parseOptions(nameless, english).text),
-              "velmora (Velmora) " + std::string(options::version()));
+    for (const std::string_view nameless : {"", "/usr/games/"}) {
+        const std::vector<std::string_view> call{nameless, "--version"};
+        EXPECT_EQ(firstLine(parseOptions(call, english).text),
+                  "velmora (Velmora) " + std::string(options::version()));
+    }
+#ifndef _WIN32
+    // Elsewhere a backslash and .exe belong to the name.
+    const std::vector<std::string_view> odd{"dir\\velmora.exe", "--version"};
+    EXPECT_EQ(firstLine(parseOptions(odd, english).text),
+              "dir\\velmora.exe (Velmora) " + std::string(options::version()));
+#endif
 }
 
 TEST(Options, VersionNamesTheEditionAndProfile) {
