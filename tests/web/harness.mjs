@@ -587,16 +587,20 @@ export async function leaveIntroAndWait(page, press = keyboard(page), [leave, wa
   return framesSince(page, before - 1);
 }
 
+// A key, and the frames from the last one before it once the page has settled; pressedAt is
+// the page's time of day just before the key (an image drawn after it was seeded after it).
 export async function pressAndSettle(page, key, press = keyboard(page)) {
   const before = await frameCount(page);
+  const pressedAt = await page.evaluate(() => velmoraTest.secondsOfDay());
   await press(key);
   const count = await settledFrame(page);
   const frames = await framesSince(page, before - 1);
-  return {frames, count};
+  return {frames, count, pressedAt};
 }
 
-// Plays the opening tune of velmora and then a beep after each rest (ms; the first beep ends
-// leaving the intro), in a browser of its own that plays into the tests' sound server, and
+// Plays the opening tune of velmora and then a beep after each rest (ms, or 'rested': until
+// the audio context has been suspended; the first beep ends leaving the intro, 2.5 s after
+// the tune), in a browser of its own that plays into the tests' sound server, and
 // returns the sounds recorded from it ({hz, seconds}). `then(page, placed)` runs on the page
 // after the beeps, before the recording ends; placed(n) waits until the tone changes after the
 // first n of the page's log have played. resumeDelayMs slows the audio context's every resume.
@@ -618,7 +622,9 @@ export async function recordTuneAndBeeps(which, base, rests, {resumeDelayMs = 0,
       await leaveIntroAndWait(page);
       await placed(before);
       for (const rest of rests.slice(1)) {
-        await sleep(rest);
+        if (rest === 'rested')
+          await page.waitFor(() => velmoraTest.context.state === 'suspended', {what: 'the context to rest'});
+        else await sleep(rest);
         before = await page.evaluate(() => velmoraTest.audio.length);
         await page.press('b');
         await placed(before);

@@ -19,7 +19,7 @@ const gzipped = (file) => zlib.gzipSync(fs.readFileSync(file), {level: 9}).lengt
 const server = await h.serve();
 
 if (args[0] === 'sound') {
-  const rests = [1500, 1500, 1500, 6500, 6500];
+  const rests = [2500, 1000, 1000, 'rested', 'rested'];
   for (const engine of args.length > 1 ? args.slice(1) : ['chromium', 'firefox'])
     for (const resumeDelayMs of [0, 700]) {
       const heard = await h.recordTuneAndBeeps(engine, server.base, rests, {resumeDelayMs});

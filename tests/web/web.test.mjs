@@ -106,8 +106,8 @@ describe('the images', () => {
         // retrace pair.
         const keyed = async (key, stepKey, what) => {
           const result = await pressAndSettle(page, key);
-          const [previous, image] = result.frames.slice(-2);
-          steps = matchImage(program, `${steps} key:${stepKey}`, image.pixels, previous.at, image.at, what);
+          const image = result.frames[result.frames.length - 1];
+          steps = matchImage(program, `${steps} key:${stepKey}`, image.pixels, result.pressedAt, image.at, what);
           return image;
         };
         await keyed('F2', 'F2', 'the chase paths after F2');
@@ -524,7 +524,7 @@ if (inEngines('chromium'))
           // One tap (or one hold) of F2 ends the wait once: one new image, the chase paths.
           const f2 = await pressAndSettle(page, 'F2', tap);
           assert.equal(f2.frames.length, 2, `${f2.frames.length - 1} images after one F2`);
-          steps = matchImage(program, `${steps} key:F2`, f2.frames[1].pixels, f2.frames[0].at, f2.frames[1].at,
+          steps = matchImage(program, `${steps} key:F2`, f2.frames[1].pixels, f2.pressedAt, f2.frames[1].at,
                              'the chase paths after F2');
 
           const answer = async (answers, what) => {
@@ -850,7 +850,7 @@ describe('the sound', () => {
         const end = log.find((d) => d.tick > c.tick && d.hz !== c.hz);
         return {hz: c.hz, seconds: (end.tick - c.tick) * h.tickSeconds};
       });
-      const rests = [1500, 1500, 1500, 6500, 6500];
+      const rests = [2500, 1000, 1000, 'rested', 'rested'];
       // Firefox starts or resumes its audio context in 0.6 to 2 s on some systems (in 30 ms
       // here): every resume is made 0.7 s slower, so that the notes have to wait for it.
       const heard = await h.recordTuneAndBeeps(engine, base, rests, {resumeDelayMs: 700, then: async (page, placed) => {
