@@ -146,11 +146,12 @@
     if (buttonText) cardButton.focus();
   }
 
+  var noticeTimer = 0;
   function showNotice(text) {
     notice.textContent = text;
     notice.hidden = false;
-    clearTimeout(showNotice.timer);
-    showNotice.timer = setTimeout(function () { notice.hidden = true; }, 8000);
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(function () { notice.hidden = true; }, 8000);
   }
 
   // What failed in a load, as the card says it: the file, and the status or the reason.
