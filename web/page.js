@@ -262,7 +262,9 @@
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!audioContext && Context) {
       try {
-        audioContext = new Context({latencyHint: 'interactive'});
+        // Larger output buffers than 'interactive': the notes are scheduled ahead anyway, and on
+        // two busy cores Chromium's smaller ones ran dry in the middle of a note.
+        audioContext = new Context({latencyHint: 'playback'});
         audioOutput = audioContext.createGain();
         audioOutput.gain.value = muted ? 0 : 1;
         audioOutput.connect(audioContext.destination);
