@@ -669,7 +669,9 @@ describe('a failed load', () => {
 describe('installed and offline', () => {
   if (inEngines('chromium'))
     it('each program is an app of its own, whose manifest and worker pass Chromium\'s installability check', async () => {
-      for (const [program, name] of Object.entries(titles)) {
+      // The apps' names in their pages' languages.
+      const names = {...titles, 'velmora-lenient-nl': 'Velmora (Nederlands, soepel)'};
+      for (const [program, name] of Object.entries(names)) {
         await h.withProgram(browser, base, program, async (page) => {
           await controlledBy(page, `/${program}/service-worker.js`);
           const session = await page.raw.createCDPSession();

@@ -188,9 +188,7 @@ std::uint64_t timerCycles() {
     return vm.now;
 }
 std::uint64_t nanosecondsSinceMidnight() {
-    const std::uint64_t elapsed =
-        vm.now / timerHz * 1'000'000'000 + vm.now % timerHz * 1'000'000'000 / timerHz;
-    return (vm.timeOfDayAtStart + elapsed) % virtual_machine::nanosecondsPerDay;
+    return (vm.timeOfDayAtStart + nanosecondsOfCycles(vm.now)) % virtual_machine::nanosecondsPerDay;
 }
 void sleepUntil(std::uint64_t cycles) {
     if (cycles > vm.now) virtual_machine::advanceTo(cycles);

@@ -88,7 +88,7 @@ double millisecondsUntilCycles(std::uint64_t cycles) {
 
 }  // namespace
 
-void runWebMachine(ProgramEntry programEntry) {
+void runWebMachine(machine::ProgramEntry programEntry) {
     for (int i = 0; i < 16; ++i)
         canvasColours[i] = 0xFF000000u | std::uint32_t(machine::palette[i].blue) << 16 |
                            std::uint32_t(machine::palette[i].green) << 8 | machine::palette[i].red;
@@ -158,7 +158,7 @@ bool frameChangesPaced() {
 std::uint64_t timerCycles() {
     // Whole microseconds: performance.now() is coarsened anyway, and the sum stays exact.
     const auto microseconds = static_cast<std::uint64_t>(velmora_elapsed_ms() * 1000.0);
-    return microseconds / 1'000'000 * timerHz + microseconds % 1'000'000 * timerHz / 1'000'000;
+    return cyclesOfNanoseconds(microseconds * 1000);
 }
 
 std::uint64_t nanosecondsSinceMidnight() {
