@@ -677,6 +677,9 @@ TEST(StepCounter, AdvancesAndStopsAsTheX87s) {
         const bool below = extended::sumIsBelow(a, b, limit);
         hash.add(sum);
         hash.add(static_cast<std::uint32_t>(below));
+        // The integer route alone, which the sums that double cannot hold take.
+        ASSERT_EQ(bits(extended::sumOfSinglesExact(a, b)), bits(sum));
+        ASSERT_EQ(extended::sumIsBelowExact(a, b, limit), below);
         if (!oracle::available) continue;
         ASSERT_EQ(bits(sum), bits(oracle::sumOfSingles(a, b)));
         ASSERT_EQ(below, oracle::sumIsBelow(a, b, limit))
