@@ -1,31 +1,13 @@
-# Everything around the four programs that a desktop expects: the command-line parser with
-# the version, the icon, desktop entries, AppStream metainfo, the manual page, the install
-# tree and the Debian package.
+# Everything around the four programs that a desktop expects: the icon, desktop entries,
+# AppStream metainfo, the manual page, the install tree and the Debian package.
 include(GNUInstallDirs)
-
-if(NOT PROJECT_VERSION)
-  message(FATAL_ERROR "project() needs a VERSION: --version and the package show it")
-endif()
-
-# One parser for the four programs; pure, so that its tests need no machine.
-add_library(velmora_options STATIC src/platform/options.cpp)
-target_include_directories(velmora_options PUBLIC src)
-target_compile_definitions(velmora_options PRIVATE VELMORA_VERSION="${PROJECT_VERSION}")
-
-if(VELMORA_TESTS)
-  include(${CMAKE_CURRENT_LIST_DIR}/options_tests.cmake)
-endif()
 
 # The icon: rendered at build time by the program's own line drawing (tools/render_icons.cpp).
 # A build of the logic alone makes the renderer only when asked (the browser edition's icons).
 if(VELMORA_PROGRAMS)
-  find_package(PNG REQUIRED)
   add_executable(velmora_render_icons tools/render_icons.cpp)
-else()
-  find_package(PNG)
-  if(PNG_FOUND)
-    add_executable(velmora_render_icons EXCLUDE_FROM_ALL tools/render_icons.cpp)
-  endif()
+elseif(PNG_FOUND)
+  add_executable(velmora_render_icons EXCLUDE_FROM_ALL tools/render_icons.cpp)
 endif()
 if(TARGET velmora_render_icons)
   target_link_libraries(velmora_render_icons PRIVATE velmora_services velmora_virtual PNG::PNG)
@@ -53,19 +35,21 @@ add_library(velmora_window_icon STATIC ${icon_dir}/window_icon.cpp)
 target_include_directories(velmora_window_icon PUBLIC ${icon_dir})
 if(WIN32)
   # A ZIP for Windows (cmake/windows.cmake) in place of the desktop's install tree and package.
-  velmora_windows_install("velmora;velmora-nl;velmora-lenient;velmora-lenient-nl")
+  velmora_windows_install("${VELMORA_PROGRAM_NAMES}")
   include(CPack)
   return()
 endif()
 
 # The manual page and the package's changelog, compressed as Debian wants them: -n keeps the
-# name and time out, so that the same sources give the same bytes.
+# name and time out, so that the same sources give the same bytes. The page is in section 1,
+# the user's commands, with the programs in bin and the package in the section education.
 find_program(GZIP gzip REQUIRED)
 set(data_dir ${CMAKE_SOURCE_DIR}/data)
+set(manual_page velmora.1)
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/velmora.6.gz
-  COMMAND ${GZIP} -9nc ${data_dir}/velmora.6 > ${CMAKE_BINARY_DIR}/velmora.6.gz
-  DEPENDS ${data_dir}/velmora.6
+  OUTPUT ${CMAKE_BINARY_DIR}/${manual_page}.gz
+  COMMAND ${GZIP} -9nc ${data_dir}/${manual_page} > ${CMAKE_BINARY_DIR}/${manual_page}.gz
+  DEPENDS ${data_dir}/${manual_page}
   COMMENT "Compressing the manual page")
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
@@ -73,16 +57,19 @@ add_custom_command(
   DEPENDS ${data_dir}/changelog
   COMMENT "Compressing the changelog")
 add_custom_target(velmora_documents ALL
-  DEPENDS ${CMAKE_BINARY_DIR}/velmora.6.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+  DEPENDS ${CMAKE_BINARY_DIR}/${manual_page}.gz ${CMAKE_BINARY_DIR}/changelog.gz)
 
 # The install tree. The programs go to bin, the place the desktop entries' Exec finds them
 # on PATH; everything else is where the freedesktop and Debian conventions look.
-set(velmora_programs velmora velmora-nl velmora-lenient velmora-lenient-nl)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(TARGETS ${velmora_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(program ${velmora_programs})
-  install(FILES ${data_dir}/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(TARGETS ${VELMORA_PROGRAM_NAMES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Each program's menu entry, named as the program table names it.
+foreach(program IN LISTS VELMORA_PROGRAM_NAMES)
+  velmora_program_row(${program})
+  set(entry ${CMAKE_BINARY_DIR}/applications/${program}.desktop)
+  configure_file(${data_dir}/${program}.desktop.in ${entry} @ONLY)
+  install(FILES ${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endforeach()
 foreach(size ${VELMORA_ICON_SIZES})
   install(FILES ${icon_dir}/${size}x${size}/velmora.png
@@ -90,13 +77,14 @@ foreach(size ${VELMORA_ICON_SIZES})
 endforeach()
 install(FILES ${data_dir}/io.github.velmora.velmora.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-# One page covers the four programs; the other three names lead to it.
-install(FILES ${CMAKE_BINARY_DIR}/velmora.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-foreach(program velmora-nl velmora-lenient velmora-lenient-nl)
+# One page covers the four programs, under the first one's name; the others' names lead to it.
+install(FILES ${CMAKE_BINARY_DIR}/${manual_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+list(SUBLIST VELMORA_PROGRAM_NAMES 1 -1 other_programs)
+foreach(program IN LISTS other_programs)
   install(CODE "
-    set(page \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man6/${program}.6.gz\")
+    set(page \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/${program}.1.gz\")
     message(STATUS \"Installing: \${page}\")
-    file(CREATE_LINK velmora.6.gz \${page} SYMBOLIC)")
+    file(CREATE_LINK ${manual_page}.gz \${page} SYMBOLIC)")
 endforeach()
 install(FILES ${data_dir}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
@@ -121,9 +109,21 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# A demonstration to learn from; Debian's section games would want the programs in /usr/games.
+# A demonstration to learn from, as its menu entries' categories (Education, Math) say; Debian's
+# section games would want the programs in /usr/games and the manual page in section 6.
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# The times of the package's files and archives: SOURCE_DATE_EPOCH where the packager gives it,
+# else the changelog's latest entry (as dpkg takes it), so that the same sources give the same
+# package at any time.
+find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
+if(DPKG_PARSECHANGELOG)
+  execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${data_dir}/changelog -STimestamp
+    OUTPUT_VARIABLE CPACK_VELMORA_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${data_dir}/changelog)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
+endif()
 include(CPack)

@@ -34,12 +34,16 @@ SUITES = [
     ("native",     SHARED, "bash scripts/native.sh"),
     ("builds",     SHARED, "bash scripts/builds.sh"),
     ("site",       SHARED, "bash scripts/web.sh --build"),
+    ("i686",       SHARED, "bash scripts/cross-test.sh i686"),
     ("aarch64",    SHARED, "bash scripts/cross-test.sh aarch64"),
+    ("s390x",      SHARED, "bash scripts/cross-test.sh s390x"),
     ("wasm",       SHARED, "bash scripts/cross-test.sh wasm"),
     ("fuzzing",    SHARED, "bash scripts/fuzz.sh 30"),
     ("timing",     ALONE,  "ctest --test-dir build -L timing --output-on-failure"),
     # The pages' frames are matched to the native screens of their moments: alone too.
-    ("browser",    ALONE,  "bash scripts/web.sh --test"),
+    ("chromium",   ALONE,  "bash scripts/web.sh --test-only chromium"),
+    ("firefox",    ALONE,  "bash scripts/web.sh --test-only firefox"),
+    ("webkit",     ALONE,  "bash scripts/web.sh --test-only webkit"),
 ]
 # clang-format on
 

@@ -20,10 +20,24 @@ inline constexpr std::uint64_t cyclesPerPlayerTick = 2048;
 // clock's seconds follow 1193180, so pitches and those readings keep that figure.
 inline constexpr std::uint32_t nominalTimerHz = 1193180;
 
+// Timer cycles and time, both ways rounded down: whole seconds and the rest apart, so that no
+// product leaves 64 bits.
+constexpr std::uint64_t cyclesOfNanoseconds(std::uint64_t nanoseconds) {
+    return nanoseconds / 1'000'000'000 * timerHz +
+           nanoseconds % 1'000'000'000 * timerHz / 1'000'000'000;
+}
+constexpr std::uint64_t nanosecondsOfCycles(std::uint64_t cycles) {
+    return cycles / timerHz * 1'000'000'000 + cycles % timerHz * 1'000'000'000 / timerHz;
+}
+
+// The program's logic; it never returns, and ends the program through the machine.
+using ProgramEntry = void (*)();
+
 // Shows the display (at the first call) with this window title; every pixel starts at colour 0.
 void openDisplay(std::string_view title);
 
-// 640 × 480 palette indices, row by row, 8-byte aligned. Another thread may present it while
+// 640 × 480 palette indices, row by row, 8-byte aligned, at one address for the whole run.
+// Another thread may present it while
 // the logic draws, so every pixel is read and written with the atomic helpers below;
 // rowsChanged names the rows written (first to last pixel row) and frameChanged(), called
 // after it, tells the presenter there is something new.

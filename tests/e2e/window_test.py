@@ -1,8 +1,10 @@
 """The window on the desktop: its starting scale on screens of several sizes, with and without a
-window manager (openbox), --scale and --fullscreen, the icon, a window resized below 640 x 480,
-and Alt+Enter twice leaving the picture where it started."""
+window manager (openbox), also one that answers late, --scale and --fullscreen, the icon, a window
+resized below 640 x 480, and Alt+Enter twice leaving the picture where it started."""
 
 import contextlib
+import os
+import signal
 import subprocess
 
 import pytest
@@ -41,6 +43,15 @@ def managed(request):
     return request.param
 
 
+def assert_framed_within(display, window, screen_w, screen_h):
+    x, y, width, height = geometry(display, window)
+    left, right, top, bottom = frame_extents(display, window)
+    assert top > 0, "openbox put no title bar on the window"
+    assert x - left >= 0 and y - top >= 0 and x + width + right <= screen_w \
+        and y + height + bottom <= screen_h, \
+        f"the window with its decorations does not fit the {screen_w}x{screen_h} screen"
+
+
 @pytest.mark.parametrize("screen, managed, args, size, full", STARTS, ids=map(case_name, STARTS))
 def test_the_window_starts_at_the_scale_that_fits(program, screen, managed, args, size, full):
     with Display(size=screen) as display, managed_by(display, managed):
@@ -49,17 +60,55 @@ def test_the_window_starts_at_the_scale_that_fits(program, screen, managed, args
         x, y, width, height = geometry_when(display, window, size, f"{screen} {args}")
         screen_w, screen_h = map(int, screen.split("x"))
         if managed and not args:
-            left, right, top, bottom = frame_extents(display, window)
-            assert top > 0, "openbox put no title bar on the window"
-            assert x - left >= 0 and y - top >= 0 and x + width + right <= screen_w \
-                and y + height + bottom <= screen_h, \
-                f"the window with its decorations does not fit the {screen} screen"
+            assert_framed_within(display, window, screen_w, screen_h)
         if full:
             wait_until(lambda: full_screen_state(display, window), "the window manager told of full screen")
         if args == ["--fullscreen"]:
             assert (x, y) == (0, 0), f"the full-screen window starts at {x}, {y}"
         assert "Icon (64 x 64)" in window_property(display, window, "_NET_WM_ICON"), \
             "the window carries no 64 x 64 icon"
+        assert velmora.process.poll() is None, velmora.describe()
+
+
+# How the window manager comes late, a size the user gives the window before it comes, and the
+# window's size then. On 2560 x 1440 the window fits at scale 3 alone and at scale 2 framed.
+LATE_MANAGERS = [
+    ("starts-after-the-window", None,        (1280, 960)),
+    ("starts-after-the-window", (1000, 800), (1000, 800)),  # the user's size stays
+    ("stopped-while-it-opens",  None,        (1280, 960)),  # as a busy machine keeps it
+]
+
+
+@pytest.mark.parametrize("late, user_size, size", LATE_MANAGERS,
+                         ids=[f"{late}-{'resized' if user else 'default'}"
+                              for late, user, _ in LATE_MANAGERS])
+def test_the_window_reaches_the_scale_that_fits_however_late_the_window_manager_answers(
+        program, late, user_size, size):
+    with Display(size="2560x1440") as display, contextlib.ExitStack() as stack:
+        if late == "stopped-while-it-opens":
+            manager = stack.enter_context(window_manager(display))
+            os.kill(manager.pid, signal.SIGSTOP)
+            stack.callback(os.kill, manager.pid, signal.SIGCONT)
+        velmora = program("velmora", display=display)
+        window = window_of(display, velmora)
+        if late == "stopped-while-it-opens":
+            time.sleep(1.5)  # how late it answers: longer than the program waits for the frame
+            os.kill(manager.pid, signal.SIGCONT)
+        else:
+            assert settled_geometry(display, window, expected=(1920, 1440))[2:] == (1920, 1440), \
+                "without a window manager the window does not start at scale 3"
+            if user_size:
+                subprocess.run(["xdotool", "windowsize", window, *map(str, user_size)],
+                               env=display.env, check=True)
+                assert settled_geometry(display, window, expected=user_size)[2:] == user_size, \
+                    f"the window was not resized to {user_size}"
+            stack.enter_context(window_manager(display))
+            assert wait_for(lambda: frame_extents(display, window)[2] > 0, 5), \
+                "openbox did not frame the window"
+        _, _, width, height = settled_geometry(display, window, expected=size)
+        assert (width, height) == size, f"{late}: window {width} x {height}, not {size}"
+        if user_size is None:
+            assert_framed_within(display, window, 2560, 1440)
         assert velmora.process.poll() is None, velmora.describe()
 
 

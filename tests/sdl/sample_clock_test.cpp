@@ -1,12 +1,13 @@
 // The product's player tick on the audio sample clock: 48000 × 2048 / 1193182 samples a tick,
 // kept with an exact fractional accumulator, so that no drift builds up.
+#include "platform/sdl/sample_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 
 #include "platform/machine.h"
-#include "platform/sdl/sdl_audio.h"
 
 TEST(SampleClock, NoDriftOver60SecondsOfSound) {
     constexpr std::int64_t rate = SampleClock::sampleRate;

@@ -14,11 +14,12 @@
 #include <thread>
 #include <utility>
 
-#include "platform/sdl/sdl_machine.h"
+#include "platform/machine.h"
+#include "platform/sdl/sdl_record.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SteadyClock;
 
 constexpr int sampleRate = int(SampleClock::sampleRate);
 // 10 ms a callback; SDL's disk and dummy drivers pace themselves in whole milliseconds.
@@ -45,75 +46,20 @@ constexpr auto firstOpenLimit = std::chrono::seconds(1);
 // A moderate level: the square wave peaks at about 15 % of full scale (−16 dBFS).
 constexpr double level = 5000;
 
-std::atomic<machine::PlayerTickHandler> tickHandler{nullptr};
-std::atomic<double> toneHz{0};
-std::atomic<bool> stopped{false};
-
-// Condition variables here are never destroyed: a thread may still wait on one when the
-// process ends, and destroying it then would block.
-
-// Player ticks done, for waitForPlayerTick.
-std::mutex tickMutex;
-std::condition_variable& tickSignal = *new std::condition_variable;
-std::uint64_t ticksDone = 0;
-
-// Who ticks the player: the audio callback while the device calls back, the timer thread
-// otherwise. Both tick under this lock, and the handover happens under it, so that the two
-// never tick at once. A device that comes back takes the clock back at its next callback; one
-// that is given up ticks no more, and the timer goes on from where its ticks reached.
-std::mutex clockMutex;
-bool audioIsClock = false;
-bool deviceMayTick = false;
-Clock::time_point lastCallback;
-Clock::time_point timerBase;  // the timer counts its ticks from here
-std::uint64_t timerTicked = 0;
-SampleClock sampleClock;
-// While the player has nothing to play, nothing ticks it: the timer waits without a deadline
-// and the device is held (see the device thread), so that the process sleeps. The ticks of
-// that time are counted when the player gets work again.
-bool playerResting = false;
-Clock::time_point restingSince;
-// Wakes the timer thread early: at the end. It waits for a deadline otherwise.
-std::condition_variable& clockSignal = *new std::condition_variable;
-
-// The oscillator; only the audio callback.
-double phase = 0;  // 0 to 1: the rising edge at 0, the falling edge at 1/2
-double playingHz = 0;
-int fadeLeft = fadeSamples;
-
-// Whether the last buffer ended on a sounding wave; at the end, whether its fade is rendered.
-std::atomic<bool> sounding{false};
-std::mutex fadeMutex;
-std::condition_variable& fadeSignal = *new std::condition_variable;
-bool fadeRendered = false;
-
-// Only the device thread opens and closes the device: against a sound server that stopped
-// answering, both can take for ever, and nothing else may wait for that.
-struct DeviceWork {
-    std::mutex mutex;
-    std::condition_variable& signal = *new std::condition_variable;
-    bool firstTried = false;
-    bool noteWaiting = false;  // a note started while there was no device
-    bool lost = false;         // SDL reported the open device lost
-    // Holding the device's lock keeps SDL's audio thread asleep: pausing the device would not,
-    // since SDL goes on waking it every buffer to play silence. It resumes within a buffer.
-    bool holdDevice = false;
-};
-DeviceWork& work = *new DeviceWork;
-Clock::time_point firstTryLimit;  // under work.mutex
-std::atomic<bool> deviceMissing{true};
-std::atomic<SDL_AudioDeviceID> openDeviceId{0};
-
-// Whole player ticks in a stretch of time, in integers: seconds and the rest apart.
+// Whole player ticks in a stretch of time.
 std::uint64_t ticksIn(Clock::duration span) {
-    const auto nanoseconds = std::uint64_t(std::max<std::int64_t>(
-        0, std::chrono::duration_cast<std::chrono::nanoseconds>(span).count()));
-    const std::uint64_t cycles = nanoseconds / 1'000'000'000 * machine::timerHz +
-                                 nanoseconds % 1'000'000'000 * machine::timerHz / 1'000'000'000;
-    return cycles / machine::cyclesPerPlayerTick;
+    const auto nanoseconds = std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(span).count());
+    return machine::cyclesOfNanoseconds(std::uint64_t(nanoseconds)) / machine::cyclesPerPlayerTick;
+}
+
+Clock::time_point tickTime(Clock::time_point base, std::uint64_t ticks) {
+    return base + std::chrono::nanoseconds(
+                      machine::nanosecondsOfCycles(ticks * machine::cyclesPerPlayerTick));
 }
 
 void holdDevice(bool hold) {
+    auto& work = sdl.sound.device;
     {
         std::lock_guard lock(work.mutex);
         work.holdDevice = hold;
@@ -121,18 +67,19 @@ void holdDevice(bool hold) {
     work.signal.notify_all();
 }
 
-// The player ran empty at its last tick; called under clockMutex.
+// The player ran empty at its last tick; called under the tick clock's lock.
 void startResting() {
-    playerResting = true;
-    restingSince = Clock::now();
+    sdl.sound.clock.playerResting = true;
+    sdl.sound.clock.restingSince = Clock::now();
 }
 
 void ticksDoneNow(std::uint64_t count) {
+    auto& ticks = sdl.sound.ticks;
     {
-        std::lock_guard lock(tickMutex);
-        ticksDone += count;
+        std::lock_guard lock(ticks.mutex);
+        ticks.count += count;
     }
-    tickSignal.notify_all();
+    ticks.done.notify_all();
 }
 
 // The correction of a band-limited step (polyBLEP) near an edge at phase 0, so that the square
@@ -150,37 +97,41 @@ double stepCorrection(double t, double dt) {
 }
 
 double nextValue() {
-    if (playingHz <= 0 || playingHz >= sampleRate / 2) return 0;
-    const double dt = playingHz / sampleRate;
-    double value = phase < 0.5 ? 1.0 : -1.0;
-    value += stepCorrection(phase, dt);
-    value -= stepCorrection(phase < 0.5 ? phase + 0.5 : phase - 0.5, dt);
-    phase += dt;
-    if (phase >= 1) phase -= 1;
+    auto& wave = sdl.sound.wave;
+    if (wave.playingHz <= 0 || wave.playingHz >= sampleRate / 2) return 0;
+    const double dt = wave.playingHz / sampleRate;
+    double value = wave.phase < 0.5 ? 1.0 : -1.0;
+    value += stepCorrection(wave.phase, dt);
+    value -= stepCorrection(wave.phase < 0.5 ? wave.phase + 0.5 : wave.phase - 0.5, dt);
+    wave.phase += dt;
+    if (wave.phase >= 1) wave.phase -= 1;
     return value * level;
 }
 
 Sint16 nextSample() {
-    const double hz = toneHz.load(std::memory_order_relaxed);
-    if (hz != playingHz) {
-        if (playingHz == 0) phase = 0;  // a note from silence starts with its rising edge
-        playingHz = hz;
+    auto& wave = sdl.sound.wave;
+    const double hz = sdl.sound.toneHz.load(std::memory_order_relaxed);
+    if (hz != wave.playingHz) {
+        if (wave.playingHz == 0) wave.phase = 0;  // a note from silence starts with its rising edge
+        wave.playingHz = hz;
     }
     return Sint16(std::lrint(nextValue()));
 }
 
 // The end: the wave as it was, fading to silence; no tick is done any more.
 void renderFade(Sint16* out, int samples) {
+    int& fadeLeft = sdl.sound.wave.fadeLeft;
     for (int i = 0; i < samples; ++i) {
         out[i] = fadeLeft > 0 ? Sint16(std::lrint(nextValue() * fadeLeft / fadeSamples)) : 0;
         if (fadeLeft > 0) --fadeLeft;
     }
-    sounding.store(false);
+    sdl.sound.sounding.store(false);
+    auto& fade = sdl.sound.fade;
     {
-        std::lock_guard lock(fadeMutex);
-        fadeRendered = true;
+        std::lock_guard lock(fade.mutex);
+        fade.done = true;
     }
-    fadeSignal.notify_all();
+    fade.rendered.notify_all();
 }
 
 // Renders the buffer, ticking the player by the sample clock on the way: a tick falls on the
@@ -188,24 +139,26 @@ void renderFade(Sint16* out, int samples) {
 void SDLCALL audioCallback(void*, Uint8* stream, int bytes) {
     auto* out = reinterpret_cast<Sint16*>(stream);
     const int samples = bytes / int(sizeof(Sint16));
-    if (stopped.load()) {
+    if (sdl.sound.stopped.load()) {
         renderFade(out, samples);
         return;
     }
+    auto& clock = sdl.sound.clock;
     std::uint64_t ticks = 0;
     {
-        std::lock_guard lock(clockMutex);
-        if (!deviceMayTick || playerResting) {
+        std::lock_guard lock(clock.mutex);
+        if (!clock.deviceMayTick || clock.playerResting) {
             std::memset(stream, 0, std::size_t(bytes));
-            if (playerResting && Clock::now() - restingSince >= holdAfter) holdDevice(true);
+            if (clock.playerResting && Clock::now() - clock.restingSince >= holdAfter)
+                holdDevice(true);
             return;
         }
-        audioIsClock = true;  // also when the device comes back after a stall
-        lastCallback = Clock::now();
-        const machine::PlayerTickHandler handler = tickHandler.load();
+        clock.audioIsClock = true;  // also when the device comes back after a stall
+        clock.lastCallback = Clock::now();
+        const machine::PlayerTickHandler handler = sdl.sound.tickHandler.load();
         bool busy = true;
         for (int i = 0; i < samples; ++i) {
-            if (sampleClock.advance()) {
+            if (clock.sampleClock.advance()) {
                 busy = handler != nullptr && handler();
                 ++ticks;
             }
@@ -213,17 +166,8 @@ void SDLCALL audioCallback(void*, Uint8* stream, int bytes) {
         }
         if (!busy) startResting();
     }
-    sounding.store(playingHz > 0);
+    sdl.sound.sounding.store(sdl.sound.wave.playingHz > 0);
     if (ticks > 0) ticksDoneNow(ticks);
-}
-
-// Whole seconds and the rest apart, so that the nanoseconds stay within 64 bits.
-Clock::time_point tickTime(Clock::time_point base, std::uint64_t ticks) {
-    const std::uint64_t cycles = ticks * machine::cyclesPerPlayerTick;
-    const std::uint64_t seconds = cycles / machine::timerHz;
-    const std::uint64_t rest = cycles % machine::timerHz;
-    return base + std::chrono::seconds(seconds) +
-           std::chrono::nanoseconds(rest * 1'000'000'000 / machine::timerHz);
 }
 
 // Watches the device, and ticks the player by the steady clock while the device does not. It
@@ -232,38 +176,41 @@ Clock::time_point tickTime(Clock::time_point base, std::uint64_t ticks) {
 void timerThread() {
     pthread_setname_np(pthread_self(), "velmora-clock");  // apart in top and scripts/measure.py
     constexpr std::uint64_t ticksPerWake = 6;             // 10.3 ms
-    std::unique_lock lock(clockMutex);
+    auto& clock = sdl.sound.clock;
+    const std::atomic<bool>& stopped = sdl.sound.stopped;
+    std::unique_lock lock(clock.mutex);
     while (!stopped.load()) {
-        if (playerResting) {
-            clockSignal.wait(lock, [] { return stopped.load() || !playerResting; });
+        if (clock.playerResting) {
+            clock.wake.wait(lock, [&] { return stopped.load() || !clock.playerResting; });
             continue;
         }
-        if (audioIsClock) {
+        if (clock.audioIsClock) {
             // Each callback moves the deadline on: one wake-up per stall limit while it plays.
-            const Clock::time_point stallAt = lastCallback + stallLimit;
+            const Clock::time_point stallAt = clock.lastCallback + stallLimit;
             if (Clock::now() < stallAt) {
-                clockSignal.wait_until(lock, stallAt);
+                clock.wake.wait_until(lock, stallAt);
                 // The device gets a whole stall limit from the end of the stop to call back.
                 const Clock::time_point now = Clock::now();
-                if (now - stallAt > lateWake) lastCallback = std::max(lastCallback, now);
+                if (now - stallAt > lateWake)
+                    clock.lastCallback = std::max(clock.lastCallback, now);
                 continue;
             }
             // The device stopped calling back: go on from where its ticks reached, silently.
-            audioIsClock = false;
-            timerBase = lastCallback + bufferDuration;
-            timerTicked = 0;
+            clock.audioIsClock = false;
+            clock.timerBase = clock.lastCallback + bufferDuration;
+            clock.timerTicked = 0;
         }
-        const Clock::time_point wake = tickTime(timerBase, timerTicked + ticksPerWake);
-        clockSignal.wait_until(lock, wake, [&] { return stopped.load() || Clock::now() >= wake; });
+        const Clock::time_point wake = tickTime(clock.timerBase, clock.timerTicked + ticksPerWake);
+        clock.wake.wait_until(lock, wake, [&] { return stopped.load() || Clock::now() >= wake; });
         // The device called back meanwhile, or the player rested and woke again.
-        if (audioIsClock || playerResting || stopped.load()) continue;
+        if (clock.audioIsClock || clock.playerResting || stopped.load()) continue;
         const Clock::time_point now = Clock::now();
-        if (now - wake > frozenLimit) timerBase += now - wake;
-        const machine::PlayerTickHandler handler = tickHandler.load();
+        if (now - wake > frozenLimit) clock.timerBase += now - wake;
+        const machine::PlayerTickHandler handler = sdl.sound.tickHandler.load();
         std::uint64_t ticks = 0;
         bool busy = true;
-        while (tickTime(timerBase, timerTicked + 1) <= now) {
-            ++timerTicked;
+        while (tickTime(clock.timerBase, clock.timerTicked + 1) <= now) {
+            ++clock.timerTicked;
             ++ticks;
             busy = handler != nullptr && handler();
         }
@@ -303,11 +250,11 @@ SDL_AudioDeviceID openDevice() {
         return 0;
     }
     {
-        std::lock_guard lock(clockMutex);
-        deviceMayTick = true;
+        std::lock_guard lock(sdl.sound.clock.mutex);
+        sdl.sound.clock.deviceMayTick = true;
     }
-    openDeviceId.store(device);
-    deviceMissing.store(false);
+    sdl.sound.openDeviceId.store(device);
+    sdl.sound.deviceMissing.store(false);
     SDL_PauseAudioDevice(device, 0);
     return device;
 }
@@ -315,23 +262,25 @@ SDL_AudioDeviceID openDevice() {
 // Gives up a lost device: the timer goes on with the ticks at once, and the driver is shut
 // down too, since a sound server that went away leaves SDL's connection to it dead.
 void closeLostDevice(SDL_AudioDeviceID device) {
+    auto& clock = sdl.sound.clock;
     {
-        std::lock_guard lock(clockMutex);
-        deviceMayTick = false;
-        if (audioIsClock) {
-            audioIsClock = false;
-            timerBase = lastCallback + bufferDuration;
-            timerTicked = 0;
+        std::lock_guard lock(clock.mutex);
+        clock.deviceMayTick = false;
+        if (clock.audioIsClock) {
+            clock.audioIsClock = false;
+            clock.timerBase = clock.lastCallback + bufferDuration;
+            clock.timerTicked = 0;
         }
     }
-    deviceMissing.store(true);
-    openDeviceId.store(0);
+    sdl.sound.deviceMissing.store(true);
+    sdl.sound.openDeviceId.store(0);
     SDL_CloseAudioDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void deviceThread() {
     pthread_setname_np(pthread_self(), "velmora-device");
+    auto& work = sdl.sound.device;
     SDL_AudioDeviceID device = openDevice();
     bool held = false;  // this thread holds the device's lock
     std::unique_lock lock(work.mutex);
@@ -367,6 +316,7 @@ void deviceThread() {
 }
 
 void askForDevice() {
+    auto& work = sdl.sound.device;
     {
         std::lock_guard lock(work.mutex);
         work.noteWaiting = true;
@@ -378,14 +328,16 @@ void askForDevice() {
 
 void startSound(bool withDevice) {
     const Clock::time_point now = Clock::now();
+    sdl.sound.wave.fadeLeft = fadeSamples;
     {
-        std::lock_guard lock(clockMutex);
-        timerBase = now;
-        timerTicked = 0;
+        std::lock_guard lock(sdl.sound.clock.mutex);
+        sdl.sound.clock.timerBase = now;
+        sdl.sound.clock.timerTicked = 0;
     }
     std::thread(timerThread).detach();
+    auto& work = sdl.sound.device;
     std::lock_guard lock(work.mutex);
-    firstTryLimit = now + firstOpenLimit;
+    work.firstTryLimit = now + firstOpenLimit;
     if (!withDevice) {
         work.firstTried = true;  // nothing to wait for
         return;
@@ -395,12 +347,14 @@ void startSound(bool withDevice) {
 }
 
 void waitForFirstSoundTry() {
+    auto& work = sdl.sound.device;
     std::unique_lock lock(work.mutex);
-    work.signal.wait_until(lock, firstTryLimit, [] { return work.firstTried; });
+    work.signal.wait_until(lock, work.firstTryLimit, [&] { return work.firstTried; });
 }
 
 void soundDeviceRemoved(std::uint32_t device) {
-    if (device == 0 || device != openDeviceId.load()) return;
+    if (device == 0 || device != sdl.sound.openDeviceId.load()) return;
+    auto& work = sdl.sound.device;
     {
         std::lock_guard lock(work.mutex);
         work.lost = true;
@@ -412,51 +366,57 @@ void soundDeviceRemoved(std::uint32_t device) {
 // left to the end of the process rather than closed, which would wait for SDL to drain it.
 void stopSound(std::chrono::steady_clock::time_point deadline) {
     {
-        std::lock_guard lock(clockMutex);
-        stopped.store(true);
+        std::lock_guard lock(sdl.sound.clock.mutex);
+        sdl.sound.stopped.store(true);
     }
-    clockSignal.notify_all();
-    if (openDeviceId.load() == 0 || (!sounding.load() && toneHz.load() == 0)) return;
-    std::unique_lock lock(fadeMutex);
-    fadeSignal.wait_until(lock, deadline, [] { return fadeRendered; });
+    sdl.sound.clock.wake.notify_all();
+    if (sdl.sound.openDeviceId.load() == 0 ||
+        (!sdl.sound.sounding.load() && sdl.sound.toneHz.load() == 0))
+        return;
+    auto& fade = sdl.sound.fade;
+    std::unique_lock lock(fade.mutex);
+    fade.rendered.wait_until(lock, deadline, [&] { return fade.done; });
 }
 
 namespace machine {
 
 void setPlayerTickHandler(PlayerTickHandler handler) {
-    tickHandler.store(handler);
+    sdl.sound.tickHandler.store(handler);
 }
 void playerHasWork() {
+    auto& clock = sdl.sound.clock;
     std::uint64_t restedTicks = 0;
     {
-        std::lock_guard lock(clockMutex);
-        if (!playerResting) return;
-        playerResting = false;
+        std::lock_guard lock(clock.mutex);
+        if (!clock.playerResting) return;
+        clock.playerResting = false;
         const Clock::time_point now = Clock::now();
-        restedTicks = ticksIn(now - restingSince);
+        restedTicks = ticksIn(now - clock.restingSince);
         // Whichever ticks next starts from now: the device gets a whole stall limit to call back.
-        lastCallback = now;
-        timerBase = now;
-        timerTicked = 0;
+        clock.lastCallback = now;
+        clock.timerBase = now;
+        clock.timerTicked = 0;
     }
-    clockSignal.notify_all();
+    clock.wake.notify_all();
     holdDevice(false);
     if (restedTicks > 0) ticksDoneNow(restedTicks);
 }
 void setTone(double frequencyHz) {
-    const double before = toneHz.exchange(frequencyHz, std::memory_order_relaxed);
-    if (frequencyHz > 0 && frequencyHz != before && deviceMissing.load(std::memory_order_relaxed))
+    const double before = sdl.sound.toneHz.exchange(frequencyHz, std::memory_order_relaxed);
+    if (frequencyHz > 0 && frequencyHz != before &&
+        sdl.sound.deviceMissing.load(std::memory_order_relaxed))
         askForDevice();
 }
 std::uint64_t playerTickCount() {
-    std::lock_guard lock(tickMutex);
-    return ticksDone;
+    std::lock_guard lock(sdl.sound.ticks.mutex);
+    return sdl.sound.ticks.count;
 }
 void waitForPlayerTick(std::uint64_t seenCount) {
-    logicWaits();
+    sdl.logicWaits();
     playerHasWork();  // a resting player would not tick
-    std::unique_lock lock(tickMutex);
-    tickSignal.wait(lock, [seenCount] { return ticksDone > seenCount; });
+    auto& ticks = sdl.sound.ticks;
+    std::unique_lock lock(ticks.mutex);
+    ticks.done.wait(lock, [&] { return ticks.count > seenCount; });
 }
 
 }  // namespace machine

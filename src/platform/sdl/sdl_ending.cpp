@@ -8,7 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/machine.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_record.h"
 
 namespace {
 
@@ -16,66 +18,89 @@ namespace {
 // server that stopped answering holds a close up for as long as it sleeps.
 constexpr auto soundCloseLimit = std::chrono::milliseconds(200);
 
-sigset_t endSignals;
-std::atomic<bool> endClaimed{false};
-std::atomic<bool> enderRunning{false};
-// Becomes 1 once the end is asked for and exitStatus is set; the ender waits on it.
-std::atomic<int> endAsked{0};
-std::atomic<int> exitStatus{0};
+sigset_t endSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
 
 [[noreturn]] void endProcess() {
-    _exit(exitStatus.load());
+    _exit(sdl.ending.status.load());
 }
 
 void ender() {
-    endAsked.wait(0);
+    sdl.ending.asked.wait(0);
     stopSound(std::chrono::steady_clock::now() + soundCloseLimit);
     endProcess();
 }
 
 void watchSignals() {
+    const sigset_t signals = endSignals();
     for (;;) {
         int received = 0;
-        if (sigwait(&endSignals, &received) != 0) continue;
+        if (sigwait(&signals, &received) != 0) continue;
         // A second signal while the end is under way: the user insists.
         if (endRequested()) endProcess();
         requestEnd(0);
     }
 }
 
+// The logic asks for the end itself: nothing more is drawn or played.
+[[noreturn]] void endFromLogic(int status, std::string_view failure = {}) {
+    requestEnd(status, failure);
+    waitForEnd();
+}
+
 }  // namespace
 
 void blockEndSignals() {
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+    const sigset_t signals = endSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 void startEnding() {
     std::thread(ender).detach();
-    enderRunning.store(true);
+    sdl.ending.enderRunning.store(true);
     std::thread(watchSignals).detach();
 }
 
 void requestEnd(int status, std::string_view failure) {
-    if (endClaimed.exchange(true)) return;
-    exitStatus.store(status);
+    auto& ending = sdl.ending;
+    if (ending.claimed.exchange(true)) return;
+    ending.status.store(status);
     if (!failure.empty()) {
         // Not through stdio: its lock may be held by a thread that will never run again.
         const std::string line = "velmora: " + std::string(failure) + "\n";
         [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
     }
-    if (!enderRunning.load()) endProcess();
-    endAsked.store(1);
-    endAsked.notify_all();
+    if (!ending.enderRunning.load()) endProcess();
+    ending.asked.store(1);
+    ending.asked.notify_all();
 }
 
 bool endRequested() {
-    return endClaimed.load();
+    return sdl.ending.claimed.load();
 }
 
 void waitForEnd() {
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
 }
+
+void stopLogicIfEnding() {
+    if (endRequested()) waitForEnd();
+}
+
+namespace machine {
+
+void exitProgram() {
+    endFromLogic(0);
+}
+
+void fail(std::string_view message) {
+    endFromLogic(70, "programming error: " + std::string(message));
+}
+
+}  // namespace machine

@@ -20,3 +20,6 @@ bool endRequested();
 // For a thread with nothing left to do once the end is asked for: it waits here until the
 // process ends.
 [[noreturn]] void waitForEnd();
+// The logic stops at its next call into the machine once the end is asked for: nothing more is
+// drawn or played.
+void stopLogicIfEnding();

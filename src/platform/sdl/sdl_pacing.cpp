@@ -1,52 +1,54 @@
 #include "platform/sdl/sdl_pacing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-namespace {
+#include "platform/machine.h"
+#include "platform/sdl/sdl_record.h"
 
-using Clock = std::chrono::steady_clock;
+namespace {
 
 // Shorter waits are gathered into one: a sleep costs more than a line.
 constexpr auto shortestSleep = std::chrono::milliseconds(1);
-
-std::atomic<bool> pacing{false};
-Clock::duration period{};
-Clock::time_point due{};  // only the logic's thread
-
-// Never destroyed: the logic may still wait on it when the process ends.
-std::mutex stopMutex;
-std::condition_variable& stopSignal = *new std::condition_variable;
 
 }  // namespace
 
 void setLinesPerSecond(int linesPerSecond) {
     if (linesPerSecond <= 0) return;
-    period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / linesPerSecond;
-    if (period <= Clock::duration::zero()) period = Clock::duration(1);
-    pacing.store(true);
-}
-
-bool linesArePaced() {
-    return pacing.load(std::memory_order_relaxed);
+    auto& pacing = sdl.pacing;
+    pacing.period =
+        std::chrono::duration_cast<SteadyClock::duration>(std::chrono::seconds(1)) / linesPerSecond;
+    if (pacing.period <= SteadyClock::duration::zero()) pacing.period = SteadyClock::duration(1);
+    pacing.on.store(true);
 }
 
 void paceFrameChange() {
-    if (!pacing.load(std::memory_order_relaxed)) return;
-    const Clock::time_point now = Clock::now();
+    auto& pacing = sdl.pacing;
+    if (!pacing.on.load(std::memory_order_relaxed)) return;
+    const SteadyClock::time_point now = SteadyClock::now();
     // After a pause (a key wait, a tune) the lines start afresh rather than catch up.
-    due = std::max(due + period, now);
-    if (due - now < shortestSleep) return;
-    std::unique_lock lock(stopMutex);
-    stopSignal.wait_until(lock, due, [] { return !pacing.load(); });
+    pacing.due = std::max(pacing.due + pacing.period, now);
+    if (pacing.due - now < shortestSleep) return;
+    std::unique_lock lock(pacing.mutex);
+    pacing.stopped.wait_until(lock, pacing.due, [&] { return !pacing.on.load(); });
 }
 
 void stopPacing() {
+    auto& pacing = sdl.pacing;
     {
-        std::lock_guard lock(stopMutex);
-        pacing.store(false);
+        std::lock_guard lock(pacing.mutex);
+        pacing.on.store(false);
     }
-    stopSignal.notify_all();
+    pacing.stopped.notify_all();
 }
+
+namespace machine {
+
+bool frameChangesPaced() {
+    return sdl.pacing.on.load(std::memory_order_relaxed);
+}
+
+}  // namespace machine

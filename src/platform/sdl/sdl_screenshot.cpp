@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/palette.h"
@@ -18,6 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int width = machine::screenWidth;
+constexpr int height = machine::screenHeight;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -71,8 +75,6 @@ fs::path freeName(const fs::path& folder) {
 
 // An empty string when written, else why not.
 std::string writePng(const fs::path& path, const std::uint8_t* indices) {
-    constexpr int width = machine::screenWidth;
-    constexpr int height = machine::screenHeight;
     std::FILE* file = std::fopen(path.c_str(), "wbx");
     if (file == nullptr) return std::strerror(errno);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -95,7 +97,7 @@ std::string writePng(const fs::path& path, const std::uint8_t* indices) {
     png_byte row[width];
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            row[x] = machine::loadPixel(&indices[y * width + x]) & 15;
+            row[x] = indices[y * width + x] & 15;
         png_write_row(png, row);
     }
     png_write_end(png, info);
@@ -110,12 +112,15 @@ std::string writePng(const fs::path& path, const std::uint8_t* indices) {
 
 }  // namespace
 
-void saveScreenshot(const std::uint8_t* indices) {
+void saveScreenshot(const std::uint8_t* frame) {
     fs::path path;
     std::string failure;
     try {
+        std::vector<std::uint8_t> shot(width * height);
+        for (int i = 0; i < width * height; ++i)
+            shot[i] = machine::loadPixel(&frame[i]);
         path = freeName(picturesFolder());
-        failure = writePng(path, indices);
+        failure = writePng(path, shot.data());
     } catch (const std::exception& error) {
         failure = error.what();
     }

@@ -1,11 +1,15 @@
 #include "platform/sdl/sdl_start.h"
 
+#include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "platform/sdl/sdl_x11.h"
 
 namespace {
 
@@ -71,7 +75,10 @@ bool cacheComposeTable() {
     return setenv(composeCacheVariable, compose.c_str(), 0) == 0;
 }
 
-}  // namespace
+struct StartEnvironment {
+    bool busSkipped = false;
+    bool composeCacheSet = false;
+};
 
 StartEnvironment prepareStartEnvironment() {
     StartEnvironment set;
@@ -83,4 +90,32 @@ StartEnvironment prepareStartEnvironment() {
 void restoreStartEnvironment(const StartEnvironment& set) {
     if (set.busSkipped) unsetenv(busVariable);
     if (set.composeCacheSet) unsetenv(composeCacheVariable);
+}
+
+}  // namespace
+
+bool startVideo() {
+    const bool displayNamed = std::getenv("DISPLAY") != nullptr ||
+                              std::getenv("WAYLAND_DISPLAY") != nullptr ||
+                              std::getenv("SDL_VIDEODRIVER") != nullptr;
+    // On X alone, asking Wayland first only adds a message of its own on standard error.
+    if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    const StartEnvironment startEnvironment =
+        displayNamed ? prepareStartEnvironment() : StartEnvironment{};
+    const bool initialised = displayNamed && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    restoreStartEnvironment(startEnvironment);
+    // Without a display SDL falls back to drawing off the screen, which nobody would see;
+    // that is only wanted when asked for by name.
+    const char* driver = initialised ? SDL_GetCurrentVideoDriver() : nullptr;
+    const bool offScreen = driver != nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr &&
+                           (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+    if (!initialised || offScreen) {
+        std::fprintf(
+            stderr, "velmora: cannot open a window: no display is available (%s)\n",
+            initialised || !displayNamed ? "set DISPLAY or WAYLAND_DISPLAY" : SDL_GetError());
+        return false;
+    }
+    if (std::string(driver) == "x11") endOnDisplayErrors();
+    return true;
 }

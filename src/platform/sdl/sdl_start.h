@@ -1,16 +1,12 @@
-// What the SDL machine does at its start to show its window sooner.
-#pragma once
-
-// The environment SDL_Init runs in, set for it alone:
+// The SDL machine's start: SDL's video on the user's display, opened sooner than SDL alone
+// would. SDL_Init runs in an environment set for it alone:
 // - Without a session bus (no address set, no user bus in XDG_RUNTIME_DIR) and without
 //   dbus-launch to find or start one, the bus is skipped: libdbus would fork and try to run
 //   dbus-launch from every directory of PATH, only to fail.
 // - Xlib reads the Compose table (dead keys, compose sequences) for the locale when SDL opens
 //   the input method, some 6 ms each start. Where no cache of it is kept, neither the system's
 //   nor ~/.compose-cache, Xlib keeps one in the user's cache directory.
-struct StartEnvironment {
-    bool busSkipped = false;
-    bool composeCacheSet = false;
-};
-StartEnvironment prepareStartEnvironment();
-void restoreStartEnvironment(const StartEnvironment& set);
+#pragma once
+
+// False, after one line on standard error, when there is no display to open a window on.
+bool startVideo();

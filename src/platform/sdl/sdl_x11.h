@@ -6,11 +6,18 @@
 // line on standard error, instead of Xlib's exit() from inside the window's thread.
 void endOnDisplayErrors();
 
-struct SDL_Window;
-struct SDL_Surface;
-struct SDL_Rect;
+#include "platform/sdl/sdl_record.h"
+
 // Whether a window manager frames the window: on X when one runs, elsewhere always.
 bool hasWindowManager(SDL_Window* window);
+// Asks the window manager for the decorations it will put round the window, before the window
+// is shown; false where it does not take the request.
+bool askForFrame(SDL_Window* window);
+// The decorations that the window manager told for the window; false while it told none.
+bool toldFrame(SDL_Window* window, sdl_record::Borders& borders);
+// Asks for the window to be shown, without waiting; false where the window is not on X.
+bool mapWindow(SDL_Window* window);
+bool isMapped(SDL_Window* window);
 
 // The window thread's wait on X, on the display's connection itself: SDL's own wait reads the
 // connection a dozen times a wake-up and wakes through the X server. False where the window is

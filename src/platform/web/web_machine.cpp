@@ -22,7 +22,7 @@ void velmora_start();
 void velmora_wait(double milliseconds, int wakeOnKey);
 // Suspends the logic for good: the program has ended.
 void velmora_halt(int status, const char* message);
-void velmora_show_display(const char* title);
+void velmora_show_display();
 void velmora_request_present();
 // Milliseconds since the machine started, on the page's monotonic clock.
 double velmora_elapsed_ms();
@@ -88,7 +88,7 @@ double millisecondsUntilCycles(std::uint64_t cycles) {
 
 }  // namespace
 
-void runWebMachine(ProgramEntry programEntry) {
+void runWebMachine(machine::ProgramEntry programEntry) {
     for (int i = 0; i < 16; ++i)
         canvasColours[i] = 0xFF000000u | std::uint32_t(machine::palette[i].blue) << 16 |
                            std::uint32_t(machine::palette[i].green) << 8 | machine::palette[i].red;
@@ -132,8 +132,9 @@ EMSCRIPTEN_KEEPALIVE int velmora_sound_clock() {
 
 namespace machine {
 
-void openDisplay(std::string_view title) {
-    velmora_show_display(std::string(title).c_str());
+// The page's own title names the program, its edition and its profile.
+void openDisplay(std::string_view) {
+    velmora_show_display();
 }
 
 std::uint8_t* framebuffer() {
@@ -157,7 +158,7 @@ bool frameChangesPaced() {
 std::uint64_t timerCycles() {
     // Whole microseconds: performance.now() is coarsened anyway, and the sum stays exact.
     const auto microseconds = static_cast<std::uint64_t>(velmora_elapsed_ms() * 1000.0);
-    return microseconds / 1'000'000 * timerHz + microseconds % 1'000'000 * timerHz / 1'000'000;
+    return cyclesOfNanoseconds(microseconds * 1000);
 }
 
 std::uint64_t nanosecondsSinceMidnight() {

@@ -2,8 +2,7 @@
 // gives the page back to the browser until a timer or a key resumes it.
 #pragma once
 
-// The program's logic; it never returns, and ends the program through the machine.
-using ProgramEntry = void (*)();
+#include "platform/machine.h"
 
 // Runs the program until its first wait, then returns to the browser, which drives the rest.
-void runWebMachine(ProgramEntry programEntry);
+void runWebMachine(machine::ProgramEntry programEntry);
