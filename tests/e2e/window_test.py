@@ -6,6 +6,7 @@ import contextlib
 import os
 import signal
 import subprocess
+import time
 
 import pytest
 
@@ -92,21 +93,18 @@ def test_the_window_reaches_the_scale_that_fits_however_late_the_window_manager_
         velmora = program("velmora", display=display)
         window = window_of(display, velmora)
         if late == "stopped-while-it-opens":
-            time.sleep(1.5)  # how late it answers: longer than the program waits for the frame
+            # The fault itself: openbox answers 1.5 s late, longer than the program waits for its frame.
+            time.sleep(1.5)
             os.kill(manager.pid, signal.SIGCONT)
         else:
-            assert settled_geometry(display, window, expected=(1920, 1440))[2:] == (1920, 1440), \
-                "without a window manager the window does not start at scale 3"
+            geometry_when(display, window, (1920, 1440), "without a window manager, scale 3")
             if user_size:
                 subprocess.run(["xdotool", "windowsize", window, *map(str, user_size)],
                                env=display.env, check=True)
-                assert settled_geometry(display, window, expected=user_size)[2:] == user_size, \
-                    f"the window was not resized to {user_size}"
+                geometry_when(display, window, user_size, "the user's resize")
             stack.enter_context(window_manager(display))
-            assert wait_for(lambda: frame_extents(display, window)[2] > 0, 5), \
-                "openbox did not frame the window"
-        _, _, width, height = settled_geometry(display, window, expected=size)
-        assert (width, height) == size, f"{late}: window {width} x {height}, not {size}"
+            wait_until(lambda: frame_extents(display, window)[2] > 0, "openbox to frame the window")
+        geometry_when(display, window, size, f"{late}: the fitting scale")
         if user_size is None:
             assert_framed_within(display, window, 2560, 1440)
         assert velmora.process.poll() is None, velmora.describe()
