@@ -229,7 +229,7 @@ class Program:
     display at all); sound goes to a file through SDL's disk driver, or nowhere."""
 
     def __init__(self, display, name="velmora", sound_file=None, extra_env=None, ignore_sigpipe=False,
-                 args=(), cwd=None):
+                 args=(), cwd=None, prefix=()):
         if isinstance(display, Display):
             env = dict(display.env)
             display.programs.append(self)
@@ -246,7 +246,8 @@ class Program:
         self.started = time.monotonic()
         # Python ignores SIGPIPE; restore_signals=False hands that on, so that a write to a
         # pipe nobody reads fails instead of ending the program.
-        self.process = subprocess.Popen([os.path.join(BUILD, name), *args], env=env, stdin=subprocess.DEVNULL, cwd=cwd,
+        # prefix: a command that sets something up and then executes the program in its place.
+        self.process = subprocess.Popen([*prefix, os.path.join(BUILD, name), *args], env=env, stdin=subprocess.DEVNULL, cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         restore_signals=not ignore_sigpipe)
 
