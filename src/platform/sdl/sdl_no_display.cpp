@@ -141,11 +141,14 @@ std::vector<std::string> driversTried() {
 
 }  // namespace
 
+bool startDescriptorsFree() {
+    return descriptorsFree(startDescriptors);
+}
+
 std::string whyNoDisplay(std::string_view serverSaid) {
     const std::vector<std::string> drivers = driversTried();
     if (drivers.empty()) return "no display is available (set DISPLAY or WAYLAND_DISPLAY)";
-    if (!descriptorsFree(startDescriptors))
-        return "too few file descriptors are free" + descriptorLimit();
+    if (!startDescriptorsFree()) return "too few file descriptors are free" + descriptorLimit();
     std::string reasons;
     for (const std::string& driver : drivers) {
         if (!reasons.empty()) reasons += "; ";

@@ -10,3 +10,7 @@
 // the libraries wrote on standard error meanwhile: an X server that refuses a client says why,
 // and Xlib writes it there.
 std::string whyNoDisplay(std::string_view serverSaid);
+// Whether the descriptors that SDL's start takes beside those open are free. Without them what
+// the libraries write on standard error cannot be caught (Xlib's complaint of a cookie it had no
+// descriptor to read), so the start is not tried.
+bool startDescriptorsFree();

@@ -169,6 +169,10 @@ bool startVideo() {
     const bool displayNamed = std::getenv("DISPLAY") != nullptr ||
                               std::getenv("WAYLAND_DISPLAY") != nullptr ||
                               std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (displayNamed && !startDescriptorsFree()) {
+        std::fprintf(stderr, "velmora: cannot open a window: %s\n", whyNoDisplay("").c_str());
+        return false;
+    }
     // On X alone, asking Wayland first only adds a message of its own on standard error.
     if (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
