@@ -1,9 +1,9 @@
 """Every way of ending the real velmora, in every state it can be in: the X server ended or
 killed, the window's client killed by another client, SIGTERM with the X server killed 10 ms
 later (as at a logout), ESC, Ctrl+Break, SIGINT, SIGHUP (the terminal closed) and SIGTERM twice.
-The program ends within half a second of the event (of the moment it reads a key, for the keys), with status 0 when the user
-ended it and 1 with one line on standard error when the display was lost; nothing of it is left
-running and its sound file stops growing."""
+The program ends within half a second of the event (of the moment it reads a key, for the
+keys), with status 0 when the user ended it and 1 with one line on standard error when the
+display was lost; nothing of it is left running and its sound file stops growing."""
 
 import os
 import signal
