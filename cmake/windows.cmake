@@ -38,7 +38,7 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL velmora_windows_tree_read)
 
 # The Windows pieces of the SDL machine, and their tests on Windows itself.
-add_library(velmora_windows STATIC ${CMAKE_CURRENT_LIST_DIR}/../src/platform/sdl/sdl_windows.cpp)
+add_library(velmora_windows STATIC ${CMAKE_CURRENT_LIST_DIR}/../src/platform/sdl/sdl_system_windows.cpp)
 target_include_directories(velmora_windows PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../src)
 target_link_libraries(velmora_windows PUBLIC shell32 ole32)
 
