@@ -151,22 +151,39 @@ else
   fi
 fi
 
-# The Windows edition itself; warnings are errors when it is tested.
-werror=OFF
-[ $test_too -eq 1 ] && werror=ON
+# The Windows edition itself, with its tests when it is tested, warnings then errors.
+tests_too=OFF
+[ $test_too -eq 1 ] && tests_too=ON
 tests=(velmora_tests velmora_extended_tests velmora_options_tests velmora_sdl_tests
        velmora_windows_tests)
+programs=(velmora velmora-nl velmora-lenient velmora-lenient-nl)
 cmake -S . -B "$build/velmora" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DVELMORA_WINDOWS_LIBRARIES="$libraries" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_WERROR=$werror -DVELMORA_TESTS=ON -DVELMORA_GTEST_SOURCE=/usr/src/googletest \
-  -DVELMORA_PROGRAMS=OFF >"$build/configure.log" 2>&1 || { tail -30 "$build/configure.log" >&2; exit 1; }
-targets=()
-[ $test_too -eq 1 ] && targets+=("${tests[@]}")
-if [ ${#targets[@]} -gt 0 ]; then
-  cmake --build "$build/velmora" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1 ||
-    { grep -B5 -A20 -m3 "error" "$build/build.log" >&2 || tail -40 "$build/build.log" >&2; exit 1; }
-fi
-echo "windows.sh: built in $(( $(date +%s) - start )) s"
+  -DVELMORA_WERROR=$tests_too -DVELMORA_TESTS=$tests_too -DVELMORA_GTEST_SOURCE=/usr/src/googletest \
+  -DVELMORA_PROGRAMS=ON >"$build/configure.log" 2>&1 || { tail -30 "$build/configure.log" >&2; exit 1; }
+cmake --build "$build/velmora" -j"$jobs" >"$build/build.log" 2>&1 ||
+  { grep -B5 -A20 -m3 "error" "$build/build.log" >&2 || tail -40 "$build/build.log" >&2; exit 1; }
+
+# The programs need no DLL but Windows' own, which every Windows since 7 has in System32 (the
+# C runtime msvcrt.dll is one of them).
+windows_dlls=" advapi32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll
+  setupapi.dll shell32.dll user32.dll version.dll winmm.dll "
+for program in "${programs[@]}"; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$build/velmora/$program.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  for dll in $imports; do
+    lower=$(tr '[:upper:]' '[:lower:]' <<<"$dll")
+    [[ "$windows_dlls" == *" $lower"[[:space:]]* ]] ||
+      { echo "windows.sh: $program.exe imports $dll, which Windows does not have itself" >&2; exit 1; }
+  done
+done
+
+# velmora-<version>-windows-x64.zip: the four programs (stripped), the README for Windows users
+# and the licences.
+(cd "$build/velmora" && cpack -G ZIP -B "$build/package" >"$build/package.log" 2>&1) ||
+  { tail -20 "$build/package.log" >&2; exit 1; }
+zip=$(find "$build/package" -maxdepth 1 -name 'velmora-*-windows-x64.zip')
+cp "$zip" "$build/"
+echo "windows.sh: built $build/$(basename "$zip") in $(( $(date +%s) - start )) s"
 [ $test_too -eq 1 ] || exit 0
 
 # The unit tests under wine, as the other targets' run under their emulators.
