@@ -1,231 +1,187 @@
-// drawLine against SDL2's software renderer drawing the same lines into an 8-bit surface, and
-// against plain stores of exactly the pixels drawLine sets. All three run in every iteration,
-// on the same lines, so the ratios compare like with like.
+// drawLine against its anchors, all in one loop, iteration by iteration (bench/paired.h): the
+// drawLine of before (a copy kept here), SDL2's software renderer drawing the same lines into an
+// 8-bit surface, and plain stores of exactly the pixels drawLine sets. The lines are those of
+// chase images as runChase draws them, ring by ring in line groups (bench/recorded_lines.h),
+// and random long lines.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "chase/chase.h"
-#include "chase/program_state.h"
-#include "platform/machine.h"
-#include "platform/palette.h"
-#include "program_runner.h"
-#include "services/clock_random.h"
-#include "services/screen.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
-using namespace chase;
-using namespace console;
-using namespace services;
+#include "paired.h"
+#include "platform/palette.h"
+#include "recorded_lines.h"
+#include "services/context.h"
+
+using recorded::failCheck;
+using recorded::Line;
+using recorded::LineSet;
 
 namespace {
 
 constexpr int width = machine::screenWidth;
 constexpr int height = machine::screenHeight;
-constexpr int chaseImages = 100;
-constexpr double firstSeed = 43200;  // noon; every image one second later, as the image loop
-constexpr int longLines = 2000;
 
-struct Line {
-    float x1, y1, x2, y2;
-    int colour;
-};
+// The drawLine of before, kept as the anchor: rounding and ordering the ends, choosing the
+// direction with masks, a multiplication for every pixel's place, the rows marked in the line
+// group. Lines that must be clipped (one in thousands here) are left to drawLine.
+namespace before {
 
-struct LineSet {
-    std::vector<Line> lines;
-    std::vector<std::size_t> imageStarts;  // first line of each image; one entry for random lines
-    // Every pixel that drawLine sets, line after line: line i owns [firstPixel[i],
-    // firstPixel[i+1]).
-    std::vector<std::uint32_t> pixelOffsets;
-    std::vector<std::size_t> firstPixel;
-};
-
-[[noreturn]] void failCheck(const std::string& what) {
-    std::fprintf(stderr, "draw_line_bench: %s\n", what.c_str());
-    std::exit(1);
+inline std::int64_t toPixel(float coordinate) {
+    constexpr float bound = 1 << 20;
+#if defined(__x86_64__)
+    return _mm_cvtss_si64(_mm_set_ss(std::clamp(coordinate, -bound, bound)));
+#else
+    return static_cast<std::int64_t>(std::rint(std::clamp(coordinate, -bound, bound)));
+#endif
 }
 
-bool onScreen(long x, long y) {
-    return x >= 0 && x < width && y >= 0 && y < height;
-}
+constexpr auto reciprocals = [] {
+    std::array<std::uint64_t, width> table{};
+    for (std::uint64_t n = 1; n < width; ++n)
+        table[n] = ((std::uint64_t{1} << 32) + n - 1) / n;
+    return table;
+}();
 
-bool endsOnScreen(const Line& line) {
-    return onScreen(std::lrint(line.x1), std::lrint(line.y1)) &&
-           onScreen(std::lrint(line.x2), std::lrint(line.y2));
-}
-
-// The pixel rule evaluated directly, step by step, for a line whose ends are on the screen:
-// ordered by x, the major axis is the longer one (y on a tie), and step k moves the minor
-// coordinate by floor(k * minor / major + 3/4).
-template <typename Pixel>
-void forEachRulePixel(const Line& line, Pixel pixel) {
-    long x1 = std::lrint(line.x1), y1 = std::lrint(line.y1);
-    long x2 = std::lrint(line.x2), y2 = std::lrint(line.y2);
-    if (x2 < x1) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
+void lineDrawn(int firstRow, int lastRow) {
+    console::ConsoleState& t = services::context.console;
+    if (!t.groupingLines) {
+        machine::rowsChanged(firstRow, lastRow);
+        machine::frameChanged();
+        return;
     }
-    const long dx = x2 - x1, dy = std::labs(y2 - y1), yStep = y2 >= y1 ? 1 : -1;
-    const bool majorIsX = dx > dy;
-    const long major = majorIsX ? dx : dy, minor = majorIsX ? dy : dx;
-    for (long k = 0; k <= major; ++k) {
-        const long m = major == 0 ? 0 : (4 * k * minor + 3 * major) / (4 * major);
-        if (majorIsX)
-            pixel(x1 + k, y1 + yStep * m);
-        else
-            pixel(x1 + m, y1 + yStep * k);
-    }
+    t.groupFirstRow = std::min(t.groupFirstRow, firstRow);
+    t.groupLastRow = std::max(t.groupLastRow, lastRow);
 }
 
-void drawAll(const std::vector<Line>& lines, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i)
-        drawLine(lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2, lines[i].colour);
-}
-
-void recordRing(std::vector<Line>& lines, int colour) {
-    const auto& s = state;
-    const int n = static_cast<int>(s.ringPoints);
-    for (int i = 1; i < n; ++i)
-        lines.push_back({s.ringX[i], s.ringY[i], s.ringX[i + 1], s.ringY[i + 1], colour});
-    lines.push_back({s.ringX[n], s.ringY[n], s.ringX[1], s.ringY[1], colour});
-}
-
-// The lines of default images, in drawing order. The real makeStartRing and chaseStep move the
-// ring; each ring is recorded as drawRing draws it with the default flags (start ring in 8, the
-// steps' rings in the colour cycle, the final ring in 12).
-std::vector<Line> recordDefaultImages(std::vector<std::size_t>& imageStarts) {
-    freshProgram();
-    openScreen();
-    startDefaults();
-    std::vector<Line> lines;
-    for (int image = 0; image < chaseImages; ++image) {
-        imageStarts.push_back(lines.size());
-        seedRandom(firstSeed + image);
-        state.retracePhase = 0;
-        makeStartRing();
-        int colour = 8;
-        recordRing(lines, colour);
-        for (float steps = 1; steps + state.ringPoints < state.tracePoints;
-             steps += state.ringPoints) {
-            chaseStep();
-            colour = colour % 14 + 1;
-            recordRing(lines, colour);
-            state.prevRingX = state.ringX;
-            state.prevRingY = state.ringY;
+void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
+    if (colour < 0 || colour > 15) failCheck("colour outside 0-15");
+    std::int64_t x1 = toPixel(fromX), y1 = toPixel(fromY), x2 = toPixel(toX), y2 = toPixel(toY);
+    const std::int64_t swap = -static_cast<std::int64_t>(x2 < x1);
+    const std::int64_t xSwap = (x1 ^ x2) & swap, ySwap = (y1 ^ y2) & swap;
+    x1 ^= xSwap;
+    x2 ^= xSwap;
+    y1 ^= ySwap;
+    y2 ^= ySwap;
+    const bool onScreen =
+        (x1 | (width - 1 - x2) | y1 | (height - 1 - y1) | y2 | (height - 1 - y2)) >= 0;
+    if (!onScreen) return console::drawLine(fromX, fromY, toX, toY, colour);
+    const std::int64_t up = -static_cast<std::int64_t>(y2 < y1);
+    const std::int64_t dx = x2 - x1;
+    const std::int64_t dy = ((y2 - y1) ^ up) - up;
+    const std::int64_t rowStep = (width ^ up) - up;
+    const std::int64_t alongX = -static_cast<std::int64_t>(dx > dy);
+    const std::int64_t major = (dx & alongX) | (dy & ~alongX);
+    const std::int64_t minor = (dy & alongX) | (dx & ~alongX);
+    const std::uint64_t slope = std::uint64_t(minor) * reciprocals[major];
+    std::uint8_t* const start = machine::framebuffer() + y1 * width + x1;
+    const auto draw = [&](std::int64_t majorStep, auto minorStep) {
+        const auto store = [&](std::int64_t k) {
+            const std::uint64_t position = (std::uint64_t{3} << 30) + std::uint64_t(k) * slope;
+            machine::storePixel(
+                start + k * majorStep + static_cast<std::int64_t>(position >> 32) * minorStep,
+                static_cast<std::uint8_t>(colour));
+        };
+        std::int64_t k = 0;
+        for (; k + 3 <= major; k += 4) {
+            store(k);
+            store(k + 1);
+            store(k + 2);
+            store(k + 3);
         }
-        recordRing(lines, 12);
-    }
-    return lines;
+        store(std::min(k, major));
+        store(std::min(k + 1, major));
+        store(std::min(k + 2, major));
+    };
+    if (alongX)
+        draw(1, rowStep);
+    else
+        draw(rowStep, std::integral_constant<std::int64_t, 1>{});
+    lineDrawn(static_cast<int>(std::min(y1, y2)), static_cast<int>(std::max(y1, y2)));
 }
 
-// The recording is only worth timing if it is what runChase draws: the same images made by
-// runChase itself must show exactly the recorded lines.
-void checkAgainstRunChase(const LineSet& set) {
-    freshProgram();
-    openScreen();
-    startDefaults();
-    for (int image = 0; image < chaseImages; ++image) {
-        seedRandom(firstSeed + image);
-        const std::uint64_t framesBefore = virtual_machine::frameChanges();
-        runChase();
-        // One changed frame for the clearing, and one for each ring of lines.
-        const std::uint64_t linesDrawn = (virtual_machine::frameChanges() - framesBefore - 1) *
-                                         static_cast<std::uint64_t>(state.ringPoints);
-        const std::string shown = screenSnapshot();
-        clearScreen();
+void drawOne(const Line& l) {
+    drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
+}
+
+}  // namespace before
+
+// The lines of the set for which keep(line's pixel count) holds, rings kept as groups.
+template <typename Keep>
+LineSet subset(const LineSet& set, Keep keep) {
+    LineSet part;
+    part.imageStarts.push_back(0);
+    for (std::size_t ring = 0; ring < set.ringStarts.size(); ++ring) {
         const std::size_t end =
-            image + 1 < chaseImages ? set.imageStarts[image + 1] : set.lines.size();
-        drawAll(set.lines, set.imageStarts[image], end);
-        if (linesDrawn != end - set.imageStarts[image] || screenSnapshot() != shown)
-            failCheck("the recorded lines of image " + std::to_string(image) +
-                      " differ from what runChase draws");
-    }
-}
-
-// Checks drawLine against the rule image by image (for random lines, in groups of 16), and
-// collects the pixels every line sets. A line clipped at the screen edge is not covered by the
-// direct rule; its pixels are read back from the screen.
-void checkRuleAndCollectPixels(LineSet& set) {
-    freshProgram();
-    openScreen();
-    std::vector<std::uint8_t> expected(width * height, 0);
-    std::vector<std::size_t> groups = set.imageStarts;
-    if (groups.size() == 1)
-        for (std::size_t i = 16; i < set.lines.size(); i += 16)
-            groups.push_back(i);
-    groups.push_back(set.lines.size());
-    std::size_t clipped = 0;
-    for (std::size_t g = 0; g + 1 < groups.size(); ++g) {
-        clearScreen();
-        std::fill(expected.begin(), expected.end(), 0);
-        bool ruleApplies = true;
-        for (std::size_t i = groups[g]; i < groups[g + 1]; ++i) {
-            const Line& line = set.lines[i];
-            set.firstPixel.push_back(set.pixelOffsets.size());
-            if (endsOnScreen(line)) {
-                forEachRulePixel(line, [&](long x, long y) {
-                    expected[std::size_t(y * width + x)] = std::uint8_t(line.colour);
-                    set.pixelOffsets.push_back(std::uint32_t(y * width + x));
-                });
-            } else {
-                ruleApplies = false;
-                ++clipped;
-                const std::string before = screenSnapshot();
-                clearScreen();
-                drawLine(line.x1, line.y1, line.x2, line.y2, 15);
-                const std::string alone = screenSnapshot();
-                for (std::size_t p = 0; p < alone.size(); ++p)
-                    if (alone[p] == 15) set.pixelOffsets.push_back(std::uint32_t(p));
-                std::copy(before.begin(), before.end(), machine::framebuffer());
-            }
-            drawLine(line.x1, line.y1, line.x2, line.y2, line.colour);
+            ring + 1 < set.ringStarts.size() ? set.ringStarts[ring + 1] : set.lines.size();
+        bool opened = false;
+        for (std::size_t i = set.ringStarts[ring]; i < end; ++i) {
+            if (!keep(set.pixelsOf(i))) continue;
+            if (!opened) part.ringStarts.push_back(part.lines.size());
+            opened = true;
+            part.firstPixel.push_back(part.pixelOffsets.size());
+            part.lines.push_back(set.lines[i]);
+            part.pixelOffsets.insert(
+                part.pixelOffsets.end(),
+                set.pixelOffsets.begin() + std::ptrdiff_t(set.firstPixel[i]),
+                set.pixelOffsets.begin() + std::ptrdiff_t(set.firstPixel[i + 1]));
         }
-        if (ruleApplies && screenSnapshot() != std::string(expected.begin(), expected.end()))
-            failCheck("drawLine breaks the pixel rule in lines " + std::to_string(groups[g]) +
-                      " to " + std::to_string(groups[g + 1] - 1));
     }
-    set.firstPixel.push_back(set.pixelOffsets.size());
-    if (clipped > set.lines.size() / 100) failCheck("too many clipped lines to check the rule");
+    part.firstPixel.push_back(part.pixelOffsets.size());
+    return part;
 }
 
-LineSet chaseLineSet() {
-    LineSet set;
-    set.lines = recordDefaultImages(set.imageStarts);
-    checkAgainstRunChase(set);
-    checkRuleAndCollectPixels(set);
-    return set;
-}
-
-// Random lines across the screen, at least half its width long along the major axis.
+// Random lines across the screen, at least half its width long along the major axis, as one
+// image of rings of 16 lines.
 LineSet longLineSet() {
     LineSet set;
     std::mt19937 random(20240501);
     std::uniform_real_distribution<float> x(0, width - 0.5f), y(0, height - 0.5f);
     std::uniform_int_distribution<int> colour(1, 15);
-    while (set.lines.size() < longLines) {
+    while (set.lines.size() < 2000) {
         const Line line{x(random), y(random), x(random), y(random), colour(random)};
-        if (std::max(std::fabs(line.x2 - line.x1), std::fabs(line.y2 - line.y1)) >= width / 2)
+        if (std::max(std::fabs(line.x2 - line.x1), std::fabs(line.y2 - line.y1)) >= width / 2) {
+            if (set.lines.size() % 16 == 0) set.ringStarts.push_back(set.lines.size());
             set.lines.push_back(line);
+        }
     }
     set.imageStarts.push_back(0);
-    checkRuleAndCollectPixels(set);
+    recorded::checkRuleAndCollectPixels(set);
     return set;
 }
 
-const LineSet& chaseLines() {
-    static const LineSet set = chaseLineSet();
-    return set;
-}
-const LineSet& randomLongLines() {
-    static const LineSet set = longLineSet();
-    return set;
+struct Sets {
+    LineSet defaults = recorded::chaseImages(100);
+    std::size_t medianPixels = [this] {
+        std::vector<std::size_t> counts;
+        for (std::size_t i = 0; i < defaults.lines.size(); ++i)
+            counts.push_back(defaults.pixelsOf(i));
+        std::nth_element(counts.begin(), counts.begin() + std::ptrdiff_t(counts.size() / 2),
+                         counts.end());
+        return counts[counts.size() / 2];
+    }();
+    LineSet shorter = subset(defaults, [this](std::size_t n) { return n < medianPixels; });
+    LineSet longer = subset(defaults, [this](std::size_t n) { return n >= medianPixels; });
+    // Three points shrink to a dot within a hundred of their 3,332 steps: lines of a pixel or
+    // two, where the cost of a line is all there is.
+    LineSet threePoints = recorded::chaseImages(3, 3, 10000);
+    LineSet longLines = longLineSet();
+};
+
+const Sets& sets() {
+    static const Sets s;
+    return s;
 }
 
 // An 8-bit 640 x 480 surface with the same 16 colours, drawn on by SDL's software renderer.
@@ -266,21 +222,6 @@ void drawWithSdl(SDL_Renderer* renderer, const std::vector<Line>& lines) {
     SDL_RenderFlush(renderer);
 }
 
-void storePixels(const LineSet& set, std::uint8_t* pixels) {
-    for (std::size_t i = 0; i < set.lines.size(); ++i) {
-        const auto colour = std::uint8_t(set.lines[i].colour);
-        for (std::size_t p = set.firstPixel[i]; p < set.firstPixel[i + 1]; ++p)
-            pixels[set.pixelOffsets[p]] = colour;
-    }
-}
-
-template <typename Work>
-double secondsOf(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // SDL must have drawn about as many pixels as drawLine, or its side of the race is not real.
 void checkSdlDrew(const LineSet& set) {
     SdlTarget& sdl = sdlTarget();
@@ -288,9 +229,9 @@ void checkSdlDrew(const LineSet& set) {
     std::vector<Line> oneColour = set.lines;
     for (Line& line : oneColour)
         line.colour = 15;
-    freshProgram();
-    openScreen();
-    drawAll(oneColour, 0, oneColour.size());
+    recorded::freshChase();
+    for (const Line& line : oneColour)
+        recorded::drawLine(line);
     const std::size_t ours = std::size_t(countPixels(15));
     drawWithSdl(sdl.renderer, oneColour);
     std::size_t theirs = 0;
@@ -304,39 +245,118 @@ void checkSdlDrew(const LineSet& set) {
                   std::to_string(ours));
 }
 
+// The anchor must draw what drawLine draws, in every set, and mark the same rows.
+void checkBeforeDrawsTheSame(const LineSet& set) {
+    recorded::freshChase();
+    int first = 0, last = 0;
+    virtual_machine::changedRows().take(first, last);
+    recorded::drawRings(set, 0, set.lines.size(), recorded::drawLine);
+    const std::string now = screenSnapshot();
+    const bool marked = virtual_machine::changedRows().take(first, last);
+    int firstBefore = 0, lastBefore = 0;
+    console::clearScreen();
+    virtual_machine::changedRows().take(firstBefore, lastBefore);
+    recorded::drawRings(set, 0, set.lines.size(), before::drawOne);
+    const bool markedBefore = virtual_machine::changedRows().take(firstBefore, lastBefore);
+    if (screenSnapshot() != now || marked != markedBefore || first != firstBefore ||
+        last != lastBefore)
+        failCheck("the drawLine of before draws or marks other pixels than drawLine");
+}
+
+paired::Side velmora(const LineSet& set) {
+    return {"velmora",
+            [&set] { recorded::drawRings(set, 0, set.lines.size(), recorded::drawLine); }};
+}
+paired::Side anchor(const LineSet& set) {
+    return {"before", [&set] { recorded::drawRings(set, 0, set.lines.size(), before::drawOne); }};
+}
+
+// drawLine against the drawLine of before, SDL and the plain stores.
 void compareSides(benchmark::State& st, const LineSet& set) {
     checkSdlDrew(set);
     SdlTarget& sdl = sdlTarget();
-    freshProgram();
-    openScreen();
+    recorded::freshChase();
     std::uint8_t* pixels = machine::framebuffer();
-    double ours = 0, theirs = 0, stores = 0;
-    for (auto _ : st) {
-        ours += secondsOf([&] { drawAll(set.lines, 0, set.lines.size()); });
-        theirs += secondsOf([&] { drawWithSdl(sdl.renderer, set.lines); });
-        stores += secondsOf([&] { storePixels(set, pixels); });
-        benchmark::ClobberMemory();
-    }
-    const double runs = double(st.iterations());
+    const paired::Result r = paired::run(
+        st, {velmora(set),
+             anchor(set),
+             {"sdl", [&] { drawWithSdl(sdl.renderer, set.lines); }},
+             {"stores", [&] { recorded::storePixels(set, 0, set.lines.size(), pixels); }}});
     const double lines = double(set.lines.size());
     const double pixelCount = double(set.pixelOffsets.size());
     st.counters["lines"] = lines;
     st.counters["pixels"] = pixelCount;
-    st.counters["velmora_ns_per_line"] = ours / runs / lines * 1e9;
-    st.counters["sdl_ns_per_line"] = theirs / runs / lines * 1e9;
-    st.counters["velmora_ns_per_pixel"] = ours / runs / pixelCount * 1e9;
-    st.counters["stores_ns_per_pixel"] = stores / runs / pixelCount * 1e9;
-    st.counters["sdl_over_velmora"] = theirs / ours;     // goal: at least 2
-    st.counters["velmora_over_stores"] = ours / stores;  // goal: at most 2
+    paired::reportClock(st, r);
+    paired::reportTime(st, r, "velmora", lines, "line");
+    paired::reportTime(st, r, "before", lines, "line");
+    st.counters["velmora_cycles_per_pixel"] = r.cycles("velmora") / pixelCount;
+    st.counters["stores_cycles_per_pixel"] = r.cycles("stores") / pixelCount;
+    paired::reportRatio(st, r, "sdl", "velmora", "sdl_over_velmora");
+    paired::reportRatio(st, r, "before", "velmora", "before_over_velmora");
+    paired::reportRatio(st, r, "velmora", "stores", "velmora_over_stores");
 }
 
 void BM_DrawLine_ChaseImages(benchmark::State& st) {
-    compareSides(st, chaseLines());
+    compareSides(st, sets().defaults);
 }
 void BM_DrawLine_RandomLongLines(benchmark::State& st) {
-    compareSides(st, randomLongLines());
+    compareSides(st, sets().longLines);
 }
+
+// A line's fixed cost and its cost a pixel, on the default images' lines: the shorter and the
+// longer half of them, each in drawing order, give two equations, time = lines x fixed +
+// pixels x per pixel, solved iteration by iteration.
+void BM_DrawLine_FixedAndPerPixel(benchmark::State& st) {
+    const LineSet& shorter = sets().shorter;
+    const LineSet& longer = sets().longer;
+    recorded::freshChase();
+    auto named = [](paired::Side side, const char* half) {
+        side.name += half;
+        return side;
+    };
+    const paired::Result r =
+        paired::run(st, {named(velmora(shorter), "_shorter"), named(velmora(longer), "_longer"),
+                         named(anchor(shorter), "_shorter"), named(anchor(longer), "_longer")});
+    const double ls = double(shorter.lines.size()), ps = double(shorter.pixelOffsets.size());
+    const double ll = double(longer.lines.size()), pl = double(longer.pixelOffsets.size());
+    const double determinant = ls * pl - ll * ps;
+    for (const std::string side : {"velmora", "before"}) {
+        const std::size_t s = r.index(side + "_shorter"), l = r.index(side + "_longer");
+        auto fixed = [&](const std::vector<double>& t) {
+            return (t[s] * pl - t[l] * ps) / determinant;
+        };
+        auto perPixel = [&](const std::vector<double>& t) {
+            return (ls * t[l] - ll * t[s]) / determinant;
+        };
+        st.counters[side + "_cycles_a_line"] = r.cyclesOf(fixed);
+        st.counters[side + "_cycles_a_line_p10"] = r.cyclesOf(fixed, 10);
+        st.counters[side + "_cycles_a_line_p90"] = r.cyclesOf(fixed, 90);
+        st.counters[side + "_cycles_a_pixel"] = r.cyclesOf(perPixel);
+        st.counters[side + "_cycles_a_pixel_p10"] = r.cyclesOf(perPixel, 10);
+        st.counters[side + "_cycles_a_pixel_p90"] = r.cyclesOf(perPixel, 90);
+    }
+    st.counters["pixels_a_line_shorter"] = ps / ls;
+    st.counters["pixels_a_line_longer"] = pl / ll;
+    paired::reportClock(st, r);
+}
+
+// The lines of three 3-point, 10,000-trace images: drawLine against the drawLine of before.
+void BM_DrawLine_ThreePointImages(benchmark::State& st) {
+    const LineSet& set = sets().threePoints;
+    recorded::freshChase();
+    const paired::Result r = paired::run(st, {velmora(set), anchor(set)});
+    const double lines = double(set.lines.size());
+    st.counters["lines"] = lines;
+    st.counters["pixels"] = double(set.pixelOffsets.size());
+    paired::reportClock(st, r);
+    paired::reportTime(st, r, "velmora", lines, "line");
+    paired::reportTime(st, r, "before", lines, "line");
+    paired::reportRatio(st, r, "velmora", "before", "velmora_over_before");
+}
+
 BENCHMARK(BM_DrawLine_ChaseImages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawLine_FixedAndPerPixel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawLine_ThreePointImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawLine_RandomLongLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -344,9 +364,10 @@ BENCHMARK(BM_DrawLine_RandomLongLines)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    // The checks of both line sets run before any timing, so that a smoke run catches a fault.
-    chaseLines();
-    randomLongLines();
+    // The checks of every line set run before any timing, so that a smoke run catches a fault.
+    const Sets& s = sets();
+    for (const LineSet* set : {&s.defaults, &s.threePoints, &s.longLines})
+        checkBeforeDrawsTheSame(*set);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

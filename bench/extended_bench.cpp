@@ -1,24 +1,23 @@
-// The chase step in portable code against the long double expression it replaces: over an
-// array of independent steps (throughput) and as a chain where each step needs the last one's
-// result (latency). ns_per_step is the figure to compare.
+// The chase step in portable code against the x87's long double expression it stands in for,
+// both in one loop, iteration by iteration (bench/paired.h): over an array of independent steps
+// (throughput, a plain scalar loop on both sides) and as a chain where each step needs the last
+// one's result (latency); and the step counter's advance and test against the x87's.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "../tests/extended/chase_inputs.h"
 #include "../tests/extended/oracle.h"
+#include "paired.h"
 #include "services/extended.h"
 
 namespace {
 
 using Mix = float (*)(float, float, float);
 
-float plainDouble(float alpha, float own, float next) {
-    const double a = alpha;
-    return static_cast<float>(a * own + (1 - a) * next);
-}
-
 constexpr int steps = 4096;
+constexpr int timesARun = 8;  // 4096 steps take microseconds: eight runs of them are timed as one
 
 // With alpha 0.5 (typed by a user), many mixes of ring points fall exactly on a midpoint.
 enum class Alpha { asDrawn, half };
@@ -33,54 +32,90 @@ std::vector<chase_inputs::Input> inputs(chase_inputs::Distribution d, Alpha alph
     return all;
 }
 
-// Shown as seconds with a prefix: "2.5n" is 2.5 ns a step.
-void perStep(benchmark::State& st) {
-    st.counters["seconds_per_step"] =
-        benchmark::Counter(static_cast<double>(st.iterations()) * steps,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// The loops are kept apart from the benchmark's code, so that each side is compiled as the
+// plain loop it is, the mix inlined.
+template <Mix mix>
+[[gnu::noinline]] void mixAll(const std::vector<chase_inputs::Input>& in, float* out) {
+    for (int i = 0; i < steps; ++i)
+        out[i] = mix(in[i].alpha, in[i].own, in[i].next);
+}
+
+template <Mix mix>
+[[gnu::noinline]] float chainAll(const std::vector<chase_inputs::Input>& in, float point) {
+    for (int i = 0; i < steps; ++i)
+        point = mix(in[i].alpha, point, in[i].next);
+    return point;
+}
+
+void report(benchmark::State& st, const paired::Result& r) {
+    paired::reportClock(st, r);
+    for (const std::string side : {"x87", "extended"}) {
+        st.counters[side + "_ns_per_step"] = r.seconds(side) / steps * 1e9;
+        st.counters[side + "_cycles_per_step"] = r.cycles(side) / steps;
+    }
+    paired::reportRatio(st, r, "extended", "x87", "extended_over_x87");
+}
+
+template <chase_inputs::Distribution d, Alpha alpha = Alpha::asDrawn>
+void throughput(benchmark::State& st) {
+    const auto in = inputs(d, alpha);
+    std::vector<float> ours(steps), theirs(steps);
+    const paired::Result r = paired::run(
+        st, paired::eachTimes({{"x87", [&] { mixAll<oracle::chaseMix>(in, theirs.data()); }},
+                               {"extended", [&] { mixAll<extended::chaseMix>(in, ours.data()); }}},
+                              timesARun));
+    if (ours != theirs) st.SkipWithError("the portable mix differs from the x87's");
+    report(st, r);
+}
+
+// One point chasing a moving target: each step starts from the one before.
+void chain(benchmark::State& st) {
+    const auto in = inputs(chase_inputs::Distribution::programRings, Alpha::asDrawn);
+    float ours = 0, theirs = 0;
+    const paired::Result r = paired::run(
+        st, paired::eachTimes(
+                {{"x87", [&] { theirs = chainAll<oracle::chaseMix>(in, in[0].own); }},
+                 {"extended", [&] { ours = chainAll<extended::chaseMix>(in, in[0].own); }}},
+                timesARun));
+    if (ours != theirs) st.SkipWithError("the portable chain ends elsewhere than the x87's");
+    report(st, r);
+}
+
+// The step counter of an image with 3 points and 10,000 trace points: its advance and its test
+// against the trace points, 3,332 steps.
+template <typename Advance, typename Below>
+[[gnu::noinline]] int countSteps(float points, float trace, Advance advance, Below below) {
+    int counted = 0;
+    for (float counter = 1; below(counter, points, trace); counter = advance(counter, points))
+        ++counted;
+    return counted;
+}
+
+void stepCounter(benchmark::State& st) {
+    int ours = 0, theirs = 0;
+    const paired::Result r = paired::run(
+        st,
+        {{"x87", [&] { theirs = countSteps(3, 10000, oracle::sumOfSingles, oracle::sumIsBelow); }},
+         {"extended",
+          [&] { ours = countSteps(3, 10000, extended::sumOfSingles, extended::sumIsBelow); }}});
+    if (ours != theirs || ours != 3332) st.SkipWithError("the step counters count differently");
+    paired::reportClock(st, r);
+    for (const std::string side : {"x87", "extended"})
+        st.counters[side + "_cycles_per_step"] = r.cycles(side) / ours;
+    paired::reportRatio(st, r, "extended", "x87", "extended_over_x87");
 }
 
 constexpr auto program = chase_inputs::Distribution::programRings;
 constexpr auto midpoints = chase_inputs::Distribution::nearMidpoints;
+constexpr auto uniform = chase_inputs::Distribution::uniformReals;
 
-template <Mix mix, chase_inputs::Distribution d, Alpha alpha = Alpha::asDrawn>
-void throughput(benchmark::State& st) {
-    const auto in = inputs(d, alpha);
-    std::vector<float> out(steps);
-    for (auto _ : st) {
-        for (int i = 0; i < steps; ++i)
-            out[i] = mix(in[i].alpha, in[i].own, in[i].next);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    perStep(st);
-}
-
-// One point chasing a moving target: each step starts from the one before.
-template <Mix mix>
-void chain(benchmark::State& st) {
-    const auto in = inputs(program, Alpha::asDrawn);
-    float point = in[0].own;
-    for (auto _ : st) {
-        for (int i = 0; i < steps; ++i)
-            point = mix(in[i].alpha, point, in[i].next);
-        benchmark::DoNotOptimize(point);
-    }
-    perStep(st);
-}
-
-BENCHMARK_TEMPLATE(throughput, oracle::chaseMix, program);
-BENCHMARK_TEMPLATE(throughput, extended::chaseMix, program);
-BENCHMARK_TEMPLATE(throughput, plainDouble, program);
-BENCHMARK_TEMPLATE(throughput, extended::chaseMixExact, program);
-BENCHMARK_TEMPLATE(throughput, oracle::chaseMix, program, Alpha::half);
-BENCHMARK_TEMPLATE(throughput, extended::chaseMix, program, Alpha::half);
-// Inputs built on midpoints, most of which take the integer route.
-BENCHMARK_TEMPLATE(throughput, oracle::chaseMix, midpoints);
-BENCHMARK_TEMPLATE(throughput, extended::chaseMix, midpoints);
-BENCHMARK_TEMPLATE(chain, oracle::chaseMix);
-BENCHMARK_TEMPLATE(chain, extended::chaseMix);
-BENCHMARK_TEMPLATE(chain, plainDouble);
+BENCHMARK_TEMPLATE(throughput, program)->Name("BM_Throughput_ProgramRings");
+BENCHMARK_TEMPLATE(throughput, program, Alpha::half)->Name("BM_Throughput_AlphaHalf");
+BENCHMARK_TEMPLATE(throughput, uniform)->Name("BM_Throughput_UniformReals");
+// Inputs built on midpoints, where the double evaluation is too close to call.
+BENCHMARK_TEMPLATE(throughput, midpoints)->Name("BM_Throughput_NearMidpoints");
+BENCHMARK(chain)->Name("BM_Latency_Chain");
+BENCHMARK(stepCounter)->Name("BM_StepCounter");
 
 }  // namespace
 

@@ -1,7 +1,9 @@
-// Presenting a frame: the window's conversion of the changed rows of palette indices to
-// ARGB8888, into the surface that the window scales from; and the whole pipeline
-// of a default image (runChase, then the upload) beside SDL's own texture renderer drawing the
-// same rings with one SDL_RenderDrawLines call per ring.
+// Presenting a frame, each figure timed beside its anchor in one loop (bench/paired.h): the
+// whole pipeline of a default image (runChase, then the conversion into the surface the window
+// shows) beside SDL's own texture renderer drawing the same rings with one SDL_RenderDrawLines
+// call per ring; each part of the pipeline beside its floor; the conversion into a window's
+// surface, straight or through a frame surface scaled from; and the conversion of a blinking
+// prompt's rows and of an unchanged frame.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -11,50 +13,47 @@
 #include <string>
 #include <vector>
 
-#include "chase/chase.h"
-#include "chase/program_state.h"
-#include "platform/machine.h"
+#include "../tests/extended/oracle.h"
+#include "paired.h"
 #include "platform/palette.h"
 #include "platform/sdl/frame_conversion.h"
-#include "program_runner.h"
-#include "services/clock_random.h"
-#include "services/screen.h"
+#include "recorded_lines.h"
 
-using namespace chase;
-using namespace console;
-using namespace services;
+using recorded::failCheck;
+using recorded::firstSeed;
 
 namespace {
 
 constexpr int width = machine::screenWidth;
 constexpr int height = machine::screenHeight;
-constexpr double firstSeed = 43200;
 
 struct Target {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Surface* frame = nullptr;  // what the window scales from
+    SDL_Surface* frame = nullptr;  // the converted frame
     SDL_Texture* drawn = nullptr;  // a render target, for SDL's own drawing
 };
 
-[[noreturn]] void failCheck(const std::string& what) {
-    std::fprintf(stderr, "present_bench: %s (%s)\n", what.c_str(), SDL_GetError());
-    std::exit(1);
+[[noreturn]] void failSdl(const std::string& what) {
+    failCheck(what + " (" + SDL_GetError() + ")");
+}
+
+SDL_Surface* argbSurface() {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) failSdl("no surface");
+    return s;
 }
 
 Target& target() {
     static Target t = [] {
         Target made;
-        made.surface =
-            SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (made.surface == nullptr) failCheck("no surface");
+        made.surface = argbSurface();
         made.renderer = SDL_CreateSoftwareRenderer(made.surface);
-        if (made.renderer == nullptr) failCheck("no renderer");
-        made.frame = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (made.renderer == nullptr) failSdl("no renderer");
+        made.frame = argbSurface();
         made.drawn = SDL_CreateTexture(made.renderer, SDL_PIXELFORMAT_ARGB8888,
                                        SDL_TEXTUREACCESS_TARGET, width, height);
-        if (made.frame == nullptr || made.drawn == nullptr)
-            failCheck("no frame surface or texture");
+        if (made.drawn == nullptr) failSdl("no texture");
         return made;
     }();
     return t;
@@ -68,28 +67,31 @@ FrameUpload colours() {
 
 // A default chase image in the virtual machine's framebuffer.
 std::uint8_t* chaseFrame() {
-    freshProgram();
-    openScreen();
-    startDefaults();
-    seedRandom(firstSeed);
-    runChase();
+    recorded::freshChase();
+    services::seedRandom(firstSeed);
+    chase::runChase();
     return machine::framebuffer();
+}
+
+ConversionTarget into(SDL_Surface* surface) {
+    return {static_cast<std::uint8_t*>(surface->pixels), surface->pitch};
 }
 
 // Converts the marked rows into the frame surface, as the window does.
 bool uploadRows(const FrameUpload& colours, const std::uint8_t* frame, ChangedRows& rows) {
     int first = 0, last = 0;
-    return uploadFrame(colours, frame, rows, target().frame, first, last);
+    return uploadFrame(colours, frame, rows, into(target().frame), first, last);
 }
 
-bool surfaceShows(const std::uint8_t* indices, const FrameUpload& upload) {
-    const SDL_Surface* frame = target().frame;
+bool surfaceShows(const SDL_Surface* surface, const std::uint8_t* indices,
+                  const FrameUpload& upload) {
     for (int y = 0; y < height; ++y) {
-        const auto* row = static_cast<const std::uint8_t*>(frame->pixels) + y * frame->pitch;
+        const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
         for (int x = 0; x < width; ++x) {
             Uint32 pixel;
             std::memcpy(&pixel, row + 4 * x, 4);
-            if (pixel != upload.colours[indices[y * width + x]]) return false;
+            if ((pixel & 0xFFFFFF) != (upload.colours[indices[y * width + x]] & 0xFFFFFF))
+                return false;
         }
     }
     return true;
@@ -134,8 +136,9 @@ void checkUpload() {
     std::uint8_t* frame = chaseFrame();
     const FrameUpload upload = colours();
     ChangedRows rows;
+    SDL_Surface* surface = target().frame;
     if (!uploadRows(upload, frame, rows)) failCheck("a new frame was not uploaded");
-    if (!surfaceShows(frame, upload)) failCheck("the surface does not show the frame");
+    if (!surfaceShows(surface, frame, upload)) failCheck("the surface does not show the frame");
     if (uploadRows(upload, frame, rows)) failCheck("a frame without marked rows was uploaded");
 
     const std::string before(frame, frame + width * height);
@@ -149,7 +152,7 @@ void checkUpload() {
         if (!uploadRows(upload, frame, rows))
             failCheck("rows " + std::to_string(first) + "-" + std::to_string(last) +
                       " were not uploaded");
-        if (!surfaceShows(reinterpret_cast<const std::uint8_t*>(expected.data()), upload))
+        if (!surfaceShows(surface, reinterpret_cast<const std::uint8_t*>(expected.data()), upload))
             failCheck("the surface does not show rows " + std::to_string(first) + "-" +
                       std::to_string(last) + " alone");
     }
@@ -162,122 +165,228 @@ void checkUpload() {
                   std::to_string(last));
 }
 
-void BM_Present_ChangedFrame(benchmark::State& st) {
-    std::uint8_t* frame = chaseFrame();
-    const FrameUpload upload = colours();
-    ChangedRows rows;
-    for (auto _ : st) {
-        rows.mark(0, height - 1);
-        uploadRows(upload, frame, rows);
-    }
-}
-
-// A blinking prompt: two text rows of 16 pixel rows.
-void BM_Present_TwoTextRows(benchmark::State& st) {
-    std::uint8_t* frame = chaseFrame();
-    const FrameUpload upload = colours();
-    ChangedRows rows;
-    for (auto _ : st) {
-        rows.mark(448, 479);
-        uploadRows(upload, frame, rows);
-    }
-}
-
-void BM_Present_UnchangedFrame(benchmark::State& st) {
-    std::uint8_t* frame = chaseFrame();
-    const FrameUpload upload = colours();
-    ChangedRows rows;
-    uploadRows(upload, frame, rows);
-    std::uint64_t conversions = 0;
-    for (auto _ : st)
-        conversions += uploadRows(upload, frame, rows);
-    st.counters["conversions_per_call"] = double(conversions) / double(st.iterations());
-}
-
-// The anchor for the clearing: memset of the same 307,200 bytes.
-void BM_Clear_Memset(benchmark::State& st) {
-    static std::uint8_t bytes[width * height];
-    for (auto _ : st) {
-        std::memset(bytes, 0, sizeof bytes);
-        benchmark::ClobberMemory();
-    }
-}
-
-void BM_Clear_ClearScreen(benchmark::State& st) {
-    chaseFrame();
-    for (auto _ : st) {
-        clearScreen();
-        benchmark::ClobberMemory();
-    }
-}
-
-// A default image made ready for the window: runChase, then converting and uploading it.
-void BM_Pipeline_Velmora(benchmark::State& st) {
-    chaseFrame();
-    const FrameUpload upload = colours();
-    ChangedRows& rows = virtual_machine::changedRows();
-    double seed = firstSeed;
-    int first = 0, last = 0;
-    for (auto _ : st) {
-        seedRandom(seed);
-        seed += 1;
-        runChase();
-        uploadRows(upload, machine::framebuffer(), rows);
-    }
-    // The screen service marked every row it wrote, as it does on the SDL machine.
-    if (rows.take(first, last)) failCheck("rows were marked after the last upload");
-}
-
 void drawRingWithSdl(SDL_Renderer* renderer, std::vector<SDL_FPoint>& points, int colour) {
-    const int n = static_cast<int>(state.ringPoints);
+    const auto& s = chase::state;
+    const int n = static_cast<int>(s.ringPoints);
     points.clear();
     for (int i = 1; i <= n; ++i)
-        points.push_back({state.ringX[i], state.ringY[i]});
-    points.push_back({state.ringX[1], state.ringY[1]});
+        points.push_back({s.ringX[i], s.ringY[i]});
+    points.push_back({s.ringX[1], s.ringY[1]});
     const machine::Rgb& c = machine::palette[colour];
     SDL_SetRenderDrawColor(renderer, c.red, c.green, c.blue, 255);
     SDL_RenderDrawLinesF(renderer, points.data(), int(points.size()));
 }
 
-// The anchor: the same ring arithmetic (makeStartRing, chaseStep) and the rings as runChase
+// Default images made ready for the window (runChase, then the conversion of the rows it
+// marked) beside the anchor: the same ring arithmetic (chaseImage) and the rings as runChase
 // draws them with the default flags, through SDL's renderer into a target texture, one
-// SDL_RenderDrawLines call per ring.
-void BM_Pipeline_SdlTextureRenderer(benchmark::State& st) {
+// SDL_RenderDrawLines call per ring. Both draw the same images in the same order. Each side
+// here and each part below runs four times a timed run: long enough to be timed well, and on
+// what it leaves in the caches itself, as image after image.
+constexpr int timesARun = 4;
+
+void BM_Pipeline(benchmark::State& st) {
     chaseFrame();
+    const FrameUpload upload = colours();
+    ChangedRows& rows = virtual_machine::changedRows();
     Target& t = target();
     SDL_SetRenderTarget(t.renderer, t.drawn);
     std::vector<SDL_FPoint> points;
-    double seed = firstSeed;
-    for (auto _ : st) {
-        seedRandom(seed);
-        seed += 1;
+    double ourSeed = firstSeed, theirSeed = firstSeed;
+    const auto velmora = [&] {
+        services::seedRandom(ourSeed);
+        ourSeed += 1;
+        chase::runChase();
+        uploadRows(upload, machine::framebuffer(), rows);
+    };
+    const auto sdl = [&] {
+        services::seedRandom(theirSeed);
+        theirSeed += 1;
         SDL_SetRenderDrawColor(t.renderer, 0, 0, 0, 255);
         SDL_RenderClear(t.renderer);
-        state.retracePhase = 0;
-        makeStartRing();
-        int colour = 8;
-        drawRingWithSdl(t.renderer, points, colour);
-        for (float steps = 1; steps + state.ringPoints < state.tracePoints;
-             steps += state.ringPoints) {
-            chaseStep();
-            colour = colour % 14 + 1;
-            drawRingWithSdl(t.renderer, points, colour);
-            state.prevRingX = state.ringX;
-            state.prevRingY = state.ringY;
-        }
-        drawRingWithSdl(t.renderer, points, 12);
+        recorded::chaseImage([&](int colour) { drawRingWithSdl(t.renderer, points, colour); });
         SDL_RenderFlush(t.renderer);
-    }
+    };
+    const paired::Result r =
+        paired::run(st, {{"velmora", velmora, timesARun}, {"sdl", sdl, timesARun}});
     SDL_SetRenderTarget(t.renderer, nullptr);
+    // The screen service marked every row it wrote, as it does on the SDL machine.
+    int first = 0, last = 0;
+    if (rows.take(first, last)) failCheck("rows were marked after the last upload");
+    paired::reportClock(st, r);
+    paired::reportTime(st, r, "velmora");
+    paired::reportTime(st, r, "sdl");
+    st.counters["velmora_kcycles"] = r.cycles("velmora") / 1000;
+    paired::reportRatio(st, r, "sdl", "velmora", "sdl_over_velmora");
 }
 
-BENCHMARK(BM_Present_ChangedFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Present_TwoTextRows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Present_UnchangedFrame)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_Clear_Memset)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Clear_ClearScreen)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Pipeline_Velmora)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Pipeline_SdlTextureRenderer)->Unit(benchmark::kMicrosecond);
+// Each part of a default image's pipeline beside its floor, the parts in the order the
+// pipeline runs them: the clearing beside memset of its 307,200 bytes; the ring arithmetic
+// (makeStartRing, the step counter, chaseStep) beside the x87 expression alone over the same
+// mixes; the lines, in a line group a ring, beside plain stores of their pixels; the conversion
+// of the whole frame beside memset of its 1.2 MB. The row marks alone (a ring's span marked
+// through the machine, the frame's taken once) are part of the lines.
+void BM_Pipeline_Parts(benchmark::State& st) {
+    recorded::LineSet image = recorded::chaseImages(1);
+    recorded::freshChase();
+    // The own and next point of every mix of the image: a step's are read from the ring before
+    // it, which drawing a ring leaves as it is (the last ring is not a step's).
+    std::vector<std::pair<float, float>> mixes;
+    const float alpha = chase::state.alpha;
+    services::seedRandom(firstSeed);
+    bool first = true;
+    recorded::chaseImage([&](int) {
+        const auto& s = chase::state;
+        const std::size_t n = s.ringX.size() - 1;
+        if (!first)
+            for (std::size_t i = 1; i <= n; ++i) {
+                mixes.emplace_back(s.prevRingX[i], s.prevRingX[i % n + 1]);
+                mixes.emplace_back(s.prevRingY[i], s.prevRingY[i % n + 1]);
+            }
+        first = false;
+    });
+    mixes.resize(mixes.size() - 2 * (chase::state.ringX.size() - 1));
+    std::vector<float> mixed(mixes.size());
+    std::vector<std::pair<int, int>> ringRows;
+    for (std::size_t ring = 0; ring < image.ringStarts.size(); ++ring) {
+        const std::size_t end =
+            ring + 1 < image.ringStarts.size() ? image.ringStarts[ring + 1] : image.lines.size();
+        int first = height, last = -1;
+        for (std::size_t i = image.ringStarts[ring]; i < end; ++i)
+            for (std::size_t p = image.firstPixel[i]; p < image.firstPixel[i + 1]; ++p) {
+                first = std::min(first, int(image.pixelOffsets[p] / width));
+                last = std::max(last, int(image.pixelOffsets[p] / width));
+            }
+        ringRows.emplace_back(first, last);
+    }
+    std::uint8_t* pixels = machine::framebuffer();
+    const FrameUpload upload = colours();
+    SDL_Surface* frame = target().frame;
+    static std::uint8_t bytes[width * height];
+    const paired::Result r = paired::run(
+        st,
+        paired::eachTimes(
+            {{"clear", [] { console::clearScreen(); }},
+             {"clear_floor",
+              [] {
+                  std::memset(bytes, 0, sizeof bytes);
+                  benchmark::ClobberMemory();
+              }},
+             {"chase",
+              [] {
+                  services::seedRandom(firstSeed);
+                  recorded::chaseImage([](int) {});
+              }},
+             {"chase_floor",
+              [&] {
+                  for (std::size_t i = 0; i < mixes.size(); ++i)
+                      mixed[i] = oracle::chaseMix(alpha, mixes[i].first, mixes[i].second);
+                  benchmark::DoNotOptimize(mixed.data());
+                  benchmark::ClobberMemory();
+              }},
+             {"lines",
+              [&] { recorded::drawRings(image, 0, image.lines.size(), recorded::drawLine); }},
+             {"lines_floor", [&] { recorded::storePixels(image, 0, image.lines.size(), pixels); }},
+             {"marks",
+              [&] {
+                  for (const auto& [first, last] : ringRows)
+                      machine::rowsChanged(first, last);
+                  int first = 0, last = 0;
+                  virtual_machine::changedRows().take(first, last);
+              }},
+             {"conversion",
+              [&] {
+                  frame_conversion::convertRows(upload.colours, pixels, height,
+                                                static_cast<std::uint8_t*>(frame->pixels),
+                                                frame->pitch);
+              }},
+             {"conversion_floor",
+              [&] {
+                  std::memset(frame->pixels, 0, std::size_t(frame->pitch) * height);
+                  benchmark::ClobberMemory();
+              }}},
+            timesARun));
+    paired::reportClock(st, r);
+    double parts = 0, floors = 0;
+    for (const std::string part : {"clear", "chase", "lines", "conversion"}) {
+        paired::reportTime(st, r, part);
+        paired::reportTime(st, r, part + "_floor");
+        parts += r.seconds(part);
+        floors += r.seconds(part + "_floor");
+    }
+    st.counters["parts_us"] = parts * 1e6;
+    st.counters["floors_us"] = floors * 1e6;
+    st.counters["mixes"] = double(mixes.size());
+    st.counters["chase_cycles_per_mix"] = r.cycles("chase") / double(mixes.size());
+    st.counters["chase_floor_cycles_per_mix"] = r.cycles("chase_floor") / double(mixes.size());
+    st.counters["rings"] = double(ringRows.size());
+    st.counters["marks_cycles_per_ring"] = r.cycles("marks") / double(ringRows.size());
+}
+
+// The conversion as far as the window's surface, a whole changed frame at scale 1: into a
+// frame surface and from there into the window's surface with SDL_BlitScaled, as the window
+// has done, against straight into the window's surface.
+void BM_Present_IntoWindow(benchmark::State& st) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return st.SkipWithError(SDL_GetError());
+    SDL_Window* window = SDL_CreateWindow("present_bench", 0, 0, width, height, 0);
+    SDL_Surface* shown = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    if (shown == nullptr) return st.SkipWithError(SDL_GetError());
+    std::uint8_t* frame = chaseFrame();
+    const FrameUpload upload = colours();
+    SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, shown->format->format);
+    if (copy == nullptr) failSdl("no frame surface in the window's format");
+    SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_NONE);
+    ChangedRows rows;
+    SDL_Rect all{0, 0, width, height};
+    int first = 0, last = 0;
+    const WindowTarget target = windowTarget(copy, shown, all, 1);
+    if (!target.straight) failCheck("a window at scale 1 is not converted into straight");
+    const paired::Result r =
+        paired::run(st, {{"through_frame",
+                          [&] {
+                              rows.mark(0, height - 1);
+                              uploadFrame(upload, frame, rows, into(copy), first, last);
+                              SDL_Rect place = all;
+                              SDL_BlitScaled(copy, &all, shown, &place);
+                          }},
+                         {"straight", [&] {
+                              rows.mark(0, height - 1);
+                              uploadFrame(upload, frame, rows, target.into, first, last);
+                          }}});
+    if (!surfaceShows(shown, frame, upload)) failCheck("the window's surface shows another frame");
+    paired::reportClock(st, r);
+    paired::reportTime(st, r, "through_frame");
+    paired::reportTime(st, r, "straight");
+    paired::reportRatio(st, r, "through_frame", "straight", "through_frame_over_straight");
+    SDL_FreeSurface(copy);
+    SDL_DestroyWindow(window);
+}
+
+// A blinking prompt (two text rows of 16 pixel rows), and an unchanged frame, which converts
+// nothing.
+void BM_Present_SmallChanges(benchmark::State& st) {
+    std::uint8_t* frame = chaseFrame();
+    const FrameUpload upload = colours();
+    ChangedRows rows;
+    uploadRows(upload, frame, rows);
+    std::uint64_t unchangedConversions = 0;
+    const paired::Result r = paired::run(
+        st, {{"two_text_rows",
+              [&] {
+                  rows.mark(448, 479);
+                  uploadRows(upload, frame, rows);
+              }},
+             {"unchanged", [&] { unchangedConversions += uploadRows(upload, frame, rows); }}});
+    paired::reportClock(st, r);
+    paired::reportTime(st, r, "two_text_rows");
+    st.counters["unchanged_ns"] = r.seconds("unchanged") * 1e9;
+    st.counters["unchanged_conversions"] = double(unchangedConversions);
+}
+
+BENCHMARK(BM_Pipeline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pipeline_Parts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Present_IntoWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Present_SmallChanges)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,31 +1,13 @@
-# Everything around the four programs that a desktop expects: the command-line parser with
-# the version, the icon, desktop entries, AppStream metainfo, the manual page, the install
-# tree and the Debian package.
+# Everything around the four programs that a desktop expects: the icon, desktop entries,
+# AppStream metainfo, the manual page, the install tree and the Debian package.
 include(GNUInstallDirs)
-
-if(NOT PROJECT_VERSION)
-  message(FATAL_ERROR "project() needs a VERSION: --version and the package show it")
-endif()
-
-# One parser for the four programs; pure, so that its tests need no machine.
-add_library(velmora_options STATIC src/platform/options.cpp)
-target_include_directories(velmora_options PUBLIC src)
-target_compile_definitions(velmora_options PRIVATE VELMORA_VERSION="${PROJECT_VERSION}")
-
-if(VELMORA_TESTS)
-  include(${CMAKE_CURRENT_LIST_DIR}/options_tests.cmake)
-endif()
 
 # The icon: rendered at build time by the program's own line drawing (tools/render_icons.cpp).
 # A build of the logic alone makes the renderer only when asked (the browser edition's icons).
 if(VELMORA_PROGRAMS)
-  find_package(PNG REQUIRED)
   add_executable(velmora_render_icons tools/render_icons.cpp)
-else()
-  find_package(PNG)
-  if(PNG_FOUND)
-    add_executable(velmora_render_icons EXCLUDE_FROM_ALL tools/render_icons.cpp)
-  endif()
+elseif(PNG_FOUND)
+  add_executable(velmora_render_icons EXCLUDE_FROM_ALL tools/render_icons.cpp)
 endif()
 if(TARGET velmora_render_icons)
   target_link_libraries(velmora_render_icons PRIVATE velmora_services velmora_virtual PNG::PNG)
@@ -54,7 +36,7 @@ add_library(velmora_window_icon STATIC ${icon_dir}/window_icon.cpp)
 target_include_directories(velmora_window_icon PUBLIC ${icon_dir})
 if(WIN32)
   # A ZIP for Windows (cmake/windows.cmake) in place of the desktop's install tree and package.
-  velmora_windows_install("velmora;velmora-nl;velmora-lenient;velmora-lenient-nl")
+  velmora_windows_install("${VELMORA_PROGRAM_NAMES}")
   include(CPack)
   return()
 endif()
@@ -78,12 +60,15 @@ add_custom_target(velmora_documents ALL
 
 # The install tree. The programs go to bin, the place the desktop entries' Exec finds them
 # on PATH; everything else is where the freedesktop and Debian conventions look.
-set(velmora_programs velmora velmora-nl velmora-lenient velmora-lenient-nl)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(TARGETS ${velmora_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(program ${velmora_programs})
-  install(FILES ${data_dir}/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(TARGETS ${VELMORA_PROGRAM_NAMES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Each program's menu entry, named as the program table names it.
+foreach(program IN LISTS VELMORA_PROGRAM_NAMES)
+  velmora_program_row(${program})
+  set(entry ${CMAKE_BINARY_DIR}/applications/${program}.desktop)
+  configure_file(${data_dir}/${program}.desktop.in ${entry} @ONLY)
+  install(FILES ${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endforeach()
 foreach(size ${VELMORA_ICON_SIZES})
   install(FILES ${icon_dir}/${size}x${size}/velmora.png
@@ -91,9 +76,10 @@ foreach(size ${VELMORA_ICON_SIZES})
 endforeach()
 install(FILES ${data_dir}/io.github.velmora.velmora.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-# One page covers the four programs; the other three names lead to it.
+# One page covers the four programs, under the first one's name; the others' names lead to it.
 install(FILES ${CMAKE_BINARY_DIR}/velmora.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-foreach(program velmora-nl velmora-lenient velmora-lenient-nl)
+list(SUBLIST VELMORA_PROGRAM_NAMES 1 -1 other_programs)
+foreach(program IN LISTS other_programs)
   install(CODE "
     set(page \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man6/${program}.6.gz\")
     message(STATUS \"Installing: \${page}\")

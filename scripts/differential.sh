@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The long differential run of the portable extended arithmetic against the x87's long double
 # (x86-64 only): every distribution of chase-step inputs, every alpha pattern, the 64-bit
-# operations and every lenient start-ring unit. Then the extended tests, whose recorded x87
+# operations, the step counter and every start-ring unit of both generators. Then the extended tests, whose recorded x87
 # results need no long double, built for ARM64 (run under qemu) and WebAssembly (under node)
 # where their toolchains are installed (g++-aarch64-linux-gnu and qemu-user; emscripten).
 #   bash scripts/differential.sh [count per distribution, default 1000000000]

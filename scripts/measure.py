@@ -4,11 +4,15 @@ bench/first_frame_probe.cpp), the CPU it uses at the intro, in a pause with the 
 on and at the parameter prompt, its peak memory, and the time ESC takes to end it. Prints a
 Markdown table.
 
-    python3 scripts/measure.py [--runs N] [--sound device|none] [--first-frame [--window-manager]] [PROGRAM]
+    python3 scripts/measure.py [--runs N] [--sound device|none] [PROGRAM]
+    python3 scripts/measure.py --first-frame [--runs N] [--window-manager] [--user NAME] [PROGRAM]
 
 With --first-frame only the start to the first frame is measured, N times, each on a display
-of its own (with openbox running when --window-manager is given); the status is 1 when an
-empty black frame came first in any run.
+of its own (with openbox running when --window-manager is given), and in every run the same
+of its anchor, build/first_frame_anchor (bench/first_frame_anchor.cpp), a minimal SDL program
+that opens the window and the sound device and shows one frame: the two take turns at going
+first. With --user (as root) both run as that user, with a home of their own kept for all the
+runs. The status is 1 when an empty black frame came first in any run of the program.
 
 PROGRAM defaults to velmora in $VELMORA_BUILD, or else in build/.
 """
@@ -19,9 +23,12 @@ import contextlib
 import ctypes
 import os
 import platform
+import pwd
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -149,18 +156,50 @@ def peak_memory_mb(pid):
     return None
 
 
-def first_frame(display, program, probe, figures, notes, sound_env=None):
+class Started:
+    """A program started as another user (through setpriv), ended by kill() as harness.Program."""
+
+    def __init__(self, display, program, user, sound_env=None):
+        env = dict(display.env, SDL_AUDIODRIVER="dummy", HOME=user.home, **(sound_env or {}))
+        command = ["setpriv", f"--reuid={user.name}", f"--regid={user.gid}", "--clear-groups", program]
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        display.programs.append(self)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class User:
+    """A user other than root with a home of its own, made for the measurement and removed after."""
+
+    def __init__(self, name):
+        account = pwd.getpwnam(name)
+        self.name, self.gid = name, account.pw_gid
+        self.home = tempfile.mkdtemp(prefix="velmora-measure-home-")
+        os.chown(self.home, account.pw_uid, account.pw_gid)
+
+    def close(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def first_frame(display, program, probe, figures, notes, sound_env=None, user=None):
     """Starts the program and times its first frame on the screen: the probe reads the screen
     every millisecond from before the start until it shows the picture. Returns the program."""
     watcher = subprocess.Popen([probe, "10"], env=display.env, stdout=subprocess.PIPE, text=True)
     if watcher.stdout.readline().strip() != "ready":
         raise RuntimeError("the first frame's probe could not read the screen")
     started = time.monotonic()
-    running = harness.Program(display, program, extra_env=sound_env)
+    if user is None:
+        running = harness.Program(display, program, extra_env=sound_env)
+    else:
+        running = Started(display, program, user, sound_env)
     seen = watcher.stdout.readline().split()
     watcher.wait()
     if len(seen) != 3:
-        raise RuntimeError("the program showed no picture within 10 s")
+        raise RuntimeError(f"{os.path.basename(program)} showed no picture within 10 s")
     without, shown, black = (int(us) / 1e6 for us in seen)
     figures["first_frame_ms"] = 1000 * (shown - started)
     notes.append(f"first frame seen between {1000 * (without - started):.1f} and "
@@ -172,14 +211,14 @@ def first_frame(display, program, probe, figures, notes, sound_env=None):
     return running
 
 
-def measure_first_frame(program, probe, window_manager=False, sound_env=None):
+def measure_first_frame(program, probe, window_manager=False, sound_env=None, user=None):
     """The first frame alone, on a display of its own (with openbox framing the window when
     asked); the program is ended at once."""
     figures, notes = {}, []
     display = harness.Display(white_root=True)
     try:
         with desktop.window_manager(display) if window_manager else contextlib.nullcontext():
-            first_frame(display, program, probe, figures, notes, sound_env)
+            first_frame(display, program, probe, figures, notes, sound_env, user)
     finally:
         display.close()
     return figures, notes
@@ -275,16 +314,34 @@ def measure_anchor(program):
         display.close()
 
 
-def report_first_frame(program, probe, count, window_manager, sound_env):
-    times, black = [], 0
-    for run in range(count):
-        figures, notes = measure_first_frame(os.path.abspath(program), probe, window_manager, sound_env)
-        times.append(figures["first_frame_ms"])
-        black += figures.get("black_frame", False)
-        print(f"run {run + 1}: {'; '.join(notes)}", file=sys.stderr)
-    print(f"{os.path.basename(program)}{' framed by openbox' if window_manager else ''}: "
-          f"start to first frame on screen over {count} run(s), "
-          f"min / median / max {min(times):.1f} / {statistics.median(times):.1f} / {max(times):.1f} ms; "
+def report_first_frame(program, anchor, probe, count, window_manager, sound_env, user_name):
+    """The program and its anchor in turns, each run on a display of its own; the figures of
+    both, and the program's lead or lag in the median of the runs' differences."""
+    user = User(user_name) if user_name else None
+    times = {program: [], anchor: []}
+    black = 0
+    try:
+        for run in range(count):
+            for measured in (program, anchor) if run % 2 == 0 else (anchor, program):
+                figures, notes = measure_first_frame(measured, probe, window_manager, sound_env, user)
+                times[measured].append(figures["first_frame_ms"])
+                if measured == program:
+                    black += figures.get("black_frame", False)
+                print(f"run {run + 1}, {os.path.basename(measured)}: {'; '.join(notes)}", file=sys.stderr)
+    finally:
+        if user is not None:
+            user.close()
+
+    def spread(values):
+        return f"{min(values):.1f} / {statistics.median(values):.1f} / {max(values):.1f} ms"
+
+    differences = [ours - theirs for ours, theirs in zip(times[program], times[anchor])]
+    conditions = ", ".join(filter(None, ["framed by openbox" if window_manager else "no window manager",
+                                         f"as {user_name}" if user_name else "as root" if os.geteuid() == 0 else None]))
+    print(f"start to first frame on screen, {conditions}, {count} run(s) each, in turns "
+          f"(min / median / max): {os.path.basename(program)} {spread(times[program])}; "
+          f"anchor {os.path.basename(anchor)} {spread(times[anchor])}; "
+          f"{os.path.basename(program)} minus anchor, run by run: {spread(differences)}; "
           f"an empty black frame first in {black} run(s)")
     return 1 if black else 0
 
@@ -302,11 +359,17 @@ def main():
                         help="measure only the start to the first frame, N runs")
     parser.add_argument("--window-manager", action="store_true",
                         help="with --first-frame: with openbox framing the window")
+    parser.add_argument("--first-frame-anchor", default=os.path.join(ROOT, build, "first_frame_anchor"),
+                        help="with --first-frame: the anchor (bench/first_frame_anchor.cpp), measured in turns")
+    parser.add_argument("--user", help="with --first-frame, as root: run both as this user")
     args = parser.parse_args()
     sound_env = {"SDL_AUDIODRIVER": "no-such-driver"} if args.sound == "none" else None
     probe = os.path.join(ROOT, build, "first_frame_probe")
     if args.first_frame:
-        return report_first_frame(args.program, probe, args.runs, args.window_manager, sound_env)
+        if args.user and os.geteuid() != 0:
+            parser.error("--user needs root")
+        return report_first_frame(os.path.abspath(args.program), os.path.abspath(args.first_frame_anchor),
+                                  probe, args.runs, args.window_manager, sound_env, args.user)
     anchors = [measure_anchor(args.anchor) for _ in range(args.runs)] if os.path.exists(args.anchor) else []
 
     runs = []

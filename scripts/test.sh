@@ -15,3 +15,6 @@ bash scripts/cross-test.sh wasm
 # under ThreadSanitizer, and half a minute of fuzzing for each reader of outside input.
 bash scripts/sanitize.sh
 bash scripts/fuzz.sh 30
+# The unit tests on 32-bit x86 (the x87 and SSE2) and on big-endian s390x.
+bash scripts/cross-test.sh i686
+bash scripts/cross-test.sh s390x

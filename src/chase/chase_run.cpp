@@ -9,16 +9,6 @@ namespace chase {
 
 namespace {
 
-// Loops over points run a single counter from 1 while it is not above the limit taken at the
-// start; afterwards the counter holds the first whole number above the limit.
-template <typename Body>
-float forPoints(float limit, Body body) {
-    float i = 1;
-    for (; i <= limit; i = i + 1)
-        body(i);
-    return i;
-}
-
 // The array index of a single-precision index expression.
 inline std::int64_t indexOf(float index) {
     return wholeNumber(index);
@@ -27,16 +17,38 @@ inline int lineColour() {
     return static_cast<int>(wholeNumber(state.drawColour));
 }
 
-void lineBetween(const std::vector<float>& fromX, const std::vector<float>& fromY, float from,
-                 const std::vector<float>& toX, const std::vector<float>& toY, float to,
-                 int colour) {
-    console::drawLine(fromX[indexOf(from)], fromY[indexOf(from)], toX[indexOf(to)],
-                      toY[indexOf(to)], colour);
+// A value of a loop's counter as array indices: of it and of it plus 1.
+struct Point {
+    std::int64_t index, next;
+};
+
+// Loops over points run a single counter from 1 while it is not above the limit taken at the
+// start; afterwards the counter holds the first whole number above the limit. Below 2^24 each
+// of its values is a whole number that a float holds exactly, as is each plus 1, and is its
+// own index: an integer counts in its place.
+template <typename Body>
+float forPoints(float limit, Body body) {
+    if (limit < 0x1p24f) {
+        const std::int64_t last = limit >= 1 ? static_cast<std::int64_t>(limit) : 0;
+        for (std::int64_t n = 1; n <= last; ++n)
+            body(Point{n, n + 1});
+        return static_cast<float>(last + 1);
+    }
+    float i = 1;
+    for (; i <= limit; i = i + 1)
+        body(Point{indexOf(i), indexOf(i + 1)});
+    return i;
+}
+
+void lineBetween(const std::vector<float>& fromX, const std::vector<float>& fromY,
+                 std::int64_t from, const std::vector<float>& toX, const std::vector<float>& toY,
+                 std::int64_t to, int colour) {
+    console::drawLine(fromX[from], fromY[from], toX[to], toY[to], colour);
 }
 
 // A point of the new ring: alpha of its own place and 1 - alpha of the next one's.
-float chased(float own, float next) {
-    return extended::chaseMix(state.alpha, own, next);
+float chased(float alpha, float own, float next) {
+    return extended::chaseMix(alpha, own, next);
 }
 
 // The step colours run 9, 10, ... 14, 1, 2, ...: a cycle of the colours 1 to 14 after 8.
@@ -48,8 +60,8 @@ float nextStepColour(float colour) {
 
 void makeStartRing() {
     auto& s = state;
-    forPoints(s.ringPoints, [&](float i) {
-        const std::int64_t n = indexOf(i);
+    forPoints(s.ringPoints, [&](const Point& p) {
+        const std::int64_t n = p.index;
         if (s.retracePhase == 0) {
             s.ringX[n] = extended::scaledUnit(services::randomUnit(), 640);
             s.startRingX[n] = s.ringX[n];
@@ -70,42 +82,45 @@ void drawRing() {
     auto& s = state;
     const int colour = lineColour();
     const console::LineGroup ring;
-    const float last = forPoints(s.ringPoints - 1, [&](float i) {
-        lineBetween(s.ringX, s.ringY, i, s.ringX, s.ringY, i + 1, colour);
+    const float last = forPoints(s.ringPoints - 1, [&](const Point& p) {
+        lineBetween(s.ringX, s.ringY, p.index, s.ringX, s.ringY, p.next, colour);
     });
-    lineBetween(s.ringX, s.ringY, last, s.ringX, s.ringY, 1, colour);
+    lineBetween(s.ringX, s.ringY, indexOf(last), s.ringX, s.ringY, 1, colour);
 }
 
 void chaseStep() {
     auto& s = state;
-    forPoints(s.ringPoints - 1, [&](float i) {
-        s.ringX[indexOf(i)] = chased(s.prevRingX[indexOf(i)], s.prevRingX[indexOf(i + 1)]);
-        s.ringY[indexOf(i)] = chased(s.prevRingY[indexOf(i)], s.prevRingY[indexOf(i + 1)]);
+    // Read once: the new ring's stores cannot change it.
+    const float alpha = s.alpha;
+    forPoints(s.ringPoints - 1, [&](const Point& p) {
+        s.ringX[p.index] = chased(alpha, s.prevRingX[p.index], s.prevRingX[p.next]);
+        s.ringY[p.index] = chased(alpha, s.prevRingY[p.index], s.prevRingY[p.next]);
     });
     const std::int64_t last = indexOf(s.ringPoints);
-    s.ringX[last] = chased(s.prevRingX[last], s.prevRingX[1]);
-    s.ringY[last] = chased(s.prevRingY[last], s.prevRingY[1]);
+    s.ringX[last] = chased(alpha, s.prevRingX[last], s.prevRingX[1]);
+    s.ringY[last] = chased(alpha, s.prevRingY[last], s.prevRingY[1]);
 }
 
 void drawRetrace() {
     auto& s = state;
     const int colour = lineColour();
     const console::LineGroup lines;
-    auto threeLines = [&](float i, float next) {
+    auto threeLines = [&](std::int64_t i, std::int64_t next) {
         lineBetween(s.prevRingX, s.prevRingY, i, s.prevRingX, s.prevRingY, next, 0);
         lineBetween(s.ringX, s.ringY, i, s.ringX, s.ringY, next, colour);
         lineBetween(s.prevRingX, s.prevRingY, i, s.ringX, s.ringY, i, colour);
     };
-    const float last = forPoints(s.ringPoints - 1, [&](float i) { threeLines(i, i + 1); });
-    threeLines(last, 1);
+    const float last =
+        forPoints(s.ringPoints - 1, [&](const Point& p) { threeLines(p.index, p.next); });
+    threeLines(indexOf(last), 1);
 }
 
 void drawChasePaths() {
     auto& s = state;
     const int colour = lineColour();
     const console::LineGroup paths;
-    forPoints(s.ringPoints, [&](float i) {
-        lineBetween(s.prevRingX, s.prevRingY, i, s.ringX, s.ringY, i, colour);
+    forPoints(s.ringPoints, [&](const Point& p) {
+        lineBetween(s.prevRingX, s.prevRingY, p.index, s.ringX, s.ringY, p.index, colour);
     });
 }
 
@@ -129,9 +144,9 @@ void runChase() {
         if (s.showRings == 1) drawRing();
         if (s.retracePhase == 1) drawRetrace();
         if (s.showChasePaths == 1) drawChasePaths();
-        forPoints(s.ringPoints, [&](float i) {
-            s.prevRingX[indexOf(i)] = s.ringX[indexOf(i)];
-            s.prevRingY[indexOf(i)] = s.ringY[indexOf(i)];
+        forPoints(s.ringPoints, [&](const Point& p) {
+            s.prevRingX[p.index] = s.ringX[p.index];
+            s.prevRingY[p.index] = s.ringY[p.index];
         });
     }
     if (s.showFinalRing == 1) {

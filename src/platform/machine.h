@@ -36,7 +36,8 @@ using ProgramEntry = void (*)();
 // Shows the display (at the first call) with this window title; every pixel starts at colour 0.
 void openDisplay(std::string_view title);
 
-// 640 × 480 palette indices, row by row, 8-byte aligned. Another thread may present it while
+// 640 × 480 palette indices, row by row, 8-byte aligned, at one address for the whole run.
+// Another thread may present it while
 // the logic draws, so every pixel is read and written with the atomic helpers below;
 // rowsChanged names the rows written (first to last pixel row) and frameChanged(), called
 // after it, tells the presenter there is something new.

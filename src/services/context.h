@@ -19,6 +19,10 @@ struct ConsoleState {
     int cursorColumn = 1;
     int textColour = 15;
     std::deque<std::string> keyBuffer;
+    // The machine's framebuffer, at one place for the whole run; taken again whenever the
+    // record is made fresh, as the services start (a machine's pointer to it may not be set yet
+    // while static objects are made).
+    std::uint8_t* pixels = machine::framebuffer();
     // The rows written by the lines of an open LineGroup, not yet handed to the presenter.
     bool groupingLines = false;
     int groupFirstRow = machine::screenHeight;

@@ -241,11 +241,128 @@ int compare(Value a, Value b) {
     return difference.negative ? -1 : 1;
 }
 
+namespace {
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Wide;  // a GCC and Clang extension
+
+// A float as sign, mantissa and exponent, the mantissa as it is stored (not normalized).
+struct Parts {
+    bool negative;
+    std::int32_t exponent;
+    std::uint64_t mantissa;
+};
+
+Parts partsOf(float x) {
+    const std::uint32_t bits = bitsOfFloat(x);
+    const auto field = static_cast<std::int32_t>(bits >> 23 & 0xFF);
+    const std::uint64_t fraction = bits & 0x7FFFFF;
+    if (field == 0) return {(bits >> 31) != 0, -149, fraction};
+    return {(bits >> 31) != 0, field - 150, fraction | 0x800000};
+}
+
+int bitLength(Wide v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64);
+    if (high != 0) return 128 - std::countl_zero(high);
+    return 64 - std::countl_zero(static_cast<std::uint64_t>(v));
+}
+
+// v × 2^exponent rounded to 64 bits, nearest even; the exponent moves with the mantissa.
+std::uint64_t roundedTo64(Wide v, std::int32_t& exponent) {
+    const int length = bitLength(v);
+    if (length <= 64) return static_cast<std::uint64_t>(v);
+    const int shift = length - 64;
+    std::uint64_t keep = static_cast<std::uint64_t>(v >> shift);
+    const Wide rest = v & ((Wide{1} << shift) - 1);
+    const Wide half = Wide{1} << (shift - 1);
+    exponent += shift;
+    if (rest > half || (rest == half && (keep & 1) != 0)) {
+        if (++keep == 0) {
+            keep = topBit;
+            ++exponent;
+        }
+    }
+    return keep;
+}
+
+// v × 2^exponent within a window of 126 bits whose lowest bit stands for 2^low: shifted left, or
+// right with the bits shifted out kept as a sticky lowest bit (far below any rounding place).
+Wide inWindow(std::uint64_t v, std::int32_t exponent, std::int32_t low) {
+    if (v == 0) return 0;
+    const std::int32_t shift = exponent - low;
+    if (shift >= 0) return Wide{v} << shift;
+    if (shift <= -64) return v != 0 ? 1 : 0;
+    return Wide{v >> -shift | ((v & ((std::uint64_t{1} << -shift) - 1)) != 0 ? 1u : 0u)};
+}
+
+// The mix by 128-bit integers for finite alpha, own and next with 2^-40 <= |alpha| <= 1 and a
+// normal float as the result; false where the float would be subnormal or overflow.
+bool mixedByIntegers(float alpha, float own, float next, float& result) {
+    const Parts a = partsOf(alpha), o = partsOf(own), n = partsOf(next);
+    // alpha = A × 2^ea with -63 <= ea <= -23, so 1 - alpha = W × 2^ea exactly, W < 2^64, as
+    // in the x87's 64 bits.
+    const std::uint64_t one = std::uint64_t{1} << -a.exponent;
+    const std::uint64_t w = a.negative ? one + a.mantissa : one - a.mantissa;
+    // alpha × own is exact in 48 bits; (1 - alpha) × next is rounded to 64 bits as the x87 does.
+    const std::uint64_t t1 = a.mantissa * o.mantissa;
+    const std::int32_t e1 = a.exponent + o.exponent;
+    std::int32_t e3 = a.exponent + n.exponent;
+    const std::uint64_t t3 = roundedTo64(Wide{w} * n.mantissa, e3);
+    // Both in a window under the larger's top bit, then their sum rounded to 64 bits.
+    const std::int32_t low =
+        std::max(t1 != 0 ? e1 + 48 : INT32_MIN / 2, t3 != 0 ? e3 + 64 : INT32_MIN / 2) - 126;
+    const Wide m1 = inWindow(t1, e1, low), m3 = inWindow(t3, e3, low);
+    const bool negative1 = a.negative != o.negative;
+    bool negative = negative1;
+    Wide sum;
+    if (negative1 == n.negative) {
+        sum = m1 + m3;
+    } else if (m1 >= m3) {
+        sum = m1 - m3;
+    } else {
+        sum = m3 - m1;
+        negative = n.negative;
+    }
+    if (sum == 0) {
+        // Zeros of one sign keep it; an exact cancellation gives +0.
+        result = negative1 == n.negative && negative ? -0.0f : 0.0f;
+        return true;
+    }
+    std::int32_t exponent = low;
+    const std::uint64_t mixed = roundedTo64(sum, exponent);
+    // The 64-bit sum to float: 24 bits, nearest even.
+    const int length = 64 - std::countl_zero(mixed);
+    std::int32_t top = exponent + length - 1;
+    if (top < -126 || top > 127) return false;
+    std::uint64_t keep = mixed << (64 - length);  // the leading bit at 63
+    const std::uint64_t rest = keep & 0xFFFFFFFFFF;
+    keep >>= 40;
+    if (rest > 0x8000000000 || (rest == 0x8000000000 && (keep & 1) != 0)) {
+        if (++keep == 0x1000000) {
+            keep >>= 1;
+            if (++top > 127) return false;
+        }
+    }
+    result =
+        floatOfBits((negative ? 0x80000000u : 0) | static_cast<std::uint32_t>(top + 127) << 23 |
+                    static_cast<std::uint32_t>(keep & 0x7FFFFF));
+    return true;
+}
+#endif
+
+}  // namespace
+
 float chaseMixExact(float alpha, float own, float next) {
     if (!std::isfinite(alpha) || !std::isfinite(own) || !std::isfinite(next)) {
         const double a = alpha;
         return static_cast<float>(a * own + (1 - a) * next);
     }
+#if defined(__SIZEOF_INT128__)
+    const float magnitude = std::fabs(alpha);
+    float result;
+    if (magnitude >= 0x1p-40f && magnitude <= 1 && mixedByIntegers(alpha, own, next, result))
+        return result;
+#endif
     const Value a = fromFloat(alpha);
     const Value mixed =
         add(multiply(a, fromFloat(own)), multiply(subtract(fromInteger(1), a), fromFloat(next)));
@@ -300,12 +417,12 @@ float scaledUnit(double randomUnit, float extent) {
     return toFloat(multiply(fromDouble(randomUnit), fromFloat(extent)));
 }
 
-float sumOfSingles(float a, float b) {
+float sumOfSinglesExact(float a, float b) {
     if (!std::isfinite(a) || !std::isfinite(b)) return static_cast<float>(double{a} + b);
     return toFloat(add(fromFloat(a), fromFloat(b)));
 }
 
-bool sumIsBelow(float a, float b, float limit) {
+bool sumIsBelowExact(float a, float b, float limit) {
     // A sum of finite floats is finite in both formats, so an infinite limit decides alike.
     if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(limit))
         return double{a} + b < limit;

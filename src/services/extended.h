@@ -67,8 +67,34 @@ float secondsOfClockTicks(std::int64_t ticks);
 float scaledUnit(double randomUnit, float extent);
 
 // float(E(a) + b) and E(a) + b < limit: the step counter's advance and its test.
-float sumOfSingles(float a, float b);
-bool sumIsBelow(float a, float b, float limit);
+inline float sumOfSingles(float a, float b);
+inline bool sumIsBelow(float a, float b, float limit);
+// The same by integer arithmetic alone.
+float sumOfSinglesExact(float a, float b);
+bool sumIsBelowExact(float a, float b, float limit);
+
+namespace detail {
+
+inline std::uint32_t bitsOf(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+// Whether sum, x + y rounded to double, is the exact sum: Knuth's two-sum leaves no error.
+inline bool twoSumIsExact(double x, double y, double sum) {
+    const double yPart = sum - x;
+    return (x - (sum - yPart)) + (y - yPart) == 0;
+}
+
+// Near a midpoint, most often on one (alpha = 0.5, 0.25, ...): when 1 - alpha has 29 bits or
+// fewer, t3 is exact, and when the sum s is too, both formats round the same exact value once.
+inline bool sumIsExact(double a, double t1, double t3, double s) {
+    const double t2 = 1 - a;
+    std::uint64_t t2Bits;
+    std::memcpy(&t2Bits, &t2, sizeof t2);
+    return (t2Bits & 0xFFFFFF) == 0 && twoSumIsExact(t1, t3, s);
+}
 
 // In double, t1 = alpha × own is exact, and so is 1 - alpha for 2^-29 <= |alpha| <= 1. Of the
 // two roundings left, of t3 = (1 - alpha) × next and of the sum s, each errs by at most 2^-53
@@ -76,9 +102,8 @@ bool sumIsBelow(float a, float b, float limit);
 // |s|) <= 1.001 × 2^-52 × (|t1| + |t3|) of s. The bound taken, 2^-50 × (|t1| + |t3|), is twice
 // that, which also covers rounding the interval's ends, and it does not wait for s. When both
 // ends round to the same float, so does the x87's sum; otherwise integers decide. A fused
-// multiply-add in place of a rounding only makes the error smaller. Inline: the program calls
-// it for every point of every step.
-inline float chaseMix(float alpha, float own, float next) {
+// multiply-add in place of a rounding only makes the error smaller.
+[[gnu::noinline]] inline float chaseMixBounded(float alpha, float own, float next) {
     const double a = alpha;
     const double magnitude = std::fabs(a);
     if (magnitude >= 0x1p-29 && magnitude <= 1) {
@@ -89,21 +114,69 @@ inline float chaseMix(float alpha, float own, float next) {
         const auto low = static_cast<float>(s - bound);
         const auto high = static_cast<float>(s + bound);
         // Compared as bits: an interval across zero gives -0 and +0, which must not pass.
-        std::uint32_t lowBits, highBits;
-        std::memcpy(&lowBits, &low, sizeof low);
-        std::memcpy(&highBits, &high, sizeof high);
-        if (lowBits == highBits) return low;
-        // Near a midpoint, most often on one (alpha = 0.5, 0.25, ...): when 1 - alpha has 29
-        // bits or fewer, t3 is exact, and when the sum is too (no error left, by Knuth's
-        // two-sum), both formats round the same exact value once.
-        const double t2 = 1 - a;
-        std::uint64_t t2Bits;
-        std::memcpy(&t2Bits, &t2, sizeof t2);
-        const double t1Part = s - t3;
-        const double error = (t1 - t1Part) + (t3 - (s - t1Part));
-        if ((t2Bits & 0xFFFFFF) == 0 && error == 0) return static_cast<float>(s);
+        if (bitsOf(low) == bitsOf(high)) return low;
+        if (sumIsExact(a, t1, t3, s)) return static_cast<float>(s);
     }
     return chaseMixExact(alpha, own, next);
+}
+
+// On a midpoint or near one.
+[[gnu::noinline]] inline float chaseMixNearMidpoint(float alpha, float own, float next) {
+    const double a = alpha;
+    const double t1 = a * own;
+    const double t3 = (1 - a) * next;
+    const double s = t1 + t3;
+    if (sumIsExact(a, t1, t3, s)) return static_cast<float>(s);
+    return chaseMixExact(alpha, own, next);
+}
+
+}  // namespace detail
+
+// The program's mixes first: 2^-29 <= alpha <= 1, own at least 2^-96 and next not negative.
+// Then t1 and t3 (above) have one sign, |t1| + |t3| is |s| but for a rounding, and the x87's
+// sum lies within 2^-52 × 1.0011 × |s| of s: under 2.0022 units of s's last place. s is a
+// normal float's size (|s| >= |t1| >= 2^-125), so a float keeps all but its last 29 bits, and
+// no midpoint between floats lies within 2.0022 units unless those bits come within 2 of the
+// midpoint's, 2^28: elsewhere s and the x87's sum round to the same float. Inline: the program
+// calls it for every point of every step.
+inline float chaseMix(float alpha, float own, float next) {
+    const double a = alpha;
+    const double s = a * own + (1 - a) * next;
+    std::uint64_t sBits;
+    std::memcpy(&sBits, &s, sizeof s);
+    const std::uint32_t alphaBits = detail::bitsOf(alpha), ownBits = detail::bitsOf(own);
+    if (alphaBits - 0x31000000u <= 0x3F800000u - 0x31000000u &&
+        ((ownBits - 0x0F800000u) | ownBits | detail::bitsOf(next)) < 0x80000000u) [[likely]] {
+        if (std::uint32_t(sBits & 0x1FFFFFFF) - (0x10000000u - 2) > 4) [[likely]]
+            return static_cast<float>(s);
+        return detail::chaseMixNearMidpoint(alpha, own, next);
+    }
+    return detail::chaseMixBounded(alpha, own, next);
+}
+
+// Where the sum of two floats is exact in double, it is the x87's sum too, which is then exact
+// as well: both round the same value to float and compare the same value. It is exact when
+// Knuth's two-sum leaves no error; so for the step counter's whole numbers, whose sums are
+// whole numbers far below 2^53.
+namespace detail {
+inline bool exactSum(float a, float b, double& sum) {
+    sum = double{a} + b;
+    return twoSumIsExact(a, b, sum);
+}
+}  // namespace detail
+
+inline float sumOfSingles(float a, float b) {
+    double sum;
+    if (detail::exactSum(a, b, sum)) [[likely]]
+        return static_cast<float>(sum);
+    return sumOfSinglesExact(a, b);
+}
+
+inline bool sumIsBelow(float a, float b, float limit) {
+    double sum;
+    if (detail::exactSum(a, b, sum)) [[likely]]
+        return sum < limit;
+    return sumIsBelowExact(a, b, limit);
 }
 
 }  // namespace extended

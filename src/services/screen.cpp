@@ -26,10 +26,12 @@ ConsoleState& text() {
     return services::context.console;
 }
 
-void checkColour(int colour, const char* call) {
-    if (colour < 0 || colour > 15)
-        machine::fail(std::string(call) + ": colour " + std::to_string(colour) +
-                      " is outside 0-15");
+[[noreturn, gnu::cold, gnu::noinline]] void colourOutOfRange(int colour, const char* call) {
+    machine::fail(std::string(call) + ": colour " + std::to_string(colour) + " is outside 0-15");
+}
+
+inline void checkColour(int colour, const char* call) {
+    if (colour < 0 || colour > 15) colourOutOfRange(colour, call);
 }
 
 inline void storePixel(std::uint8_t* pixels, int x, int y, int colour) {
@@ -56,21 +58,55 @@ void fillRows(int firstRow, int rowCount, int colour) {
 }
 
 // Rounds half to even, as the default floating-point mode does. Coordinates far off the
-// screen are held at a bound that keeps the clipping arithmetic inside 64 bits.
+// screen are held at a bound that keeps the clipping arithmetic inside 64 bits; NaN is held at
+// the lower bound.
+constexpr float pixelBound = 1 << 20;
 inline std::int64_t toPixel(float coordinate) {
-    constexpr float bound = 1 << 20;
+    const float held = coordinate >= -pixelBound ? std::min(coordinate, pixelBound) : -pixelBound;
 #if defined(__x86_64__)
-    // One instruction in the current rounding mode, as std::rint, which needs SSE4.1 for that.
-    return _mm_cvtss_si64(_mm_set_ss(std::clamp(coordinate, -bound, bound)));
+    // One conversion in the current rounding mode, as std::rint, which needs SSE4.1 for that.
+    return _mm_cvtss_si64(_mm_set_ss(held));
 #else
     // std::rint is expanded inline where std::lrint is a library call.
-    return static_cast<std::int64_t>(std::rint(std::clamp(coordinate, -bound, bound)));
+    return static_cast<std::int64_t>(std::rint(held));
 #endif
+}
+
+// The two ends of a line, each coordinate as toPixel gives it, and whether both are on the
+// screen.
+struct Ends {
+    std::int64_t x1, y1, x2, y2;
+    bool onScreen;
+};
+inline Ends toPixels(float x1, float y1, float x2, float y2) {
+#if defined(__x86_64__)
+    // All four at once, without branches: maxps gives its second operand for a NaN.
+    const __m128 held = _mm_min_ps(
+        _mm_max_ps(_mm_setr_ps(x1, y1, x2, y2), _mm_set1_ps(-pixelBound)), _mm_set1_ps(pixelBound));
+    const __m128i rounded = _mm_cvtps_epi32(held);
+    const __m128i outside = _mm_or_si128(
+        _mm_cmpgt_epi32(rounded, _mm_setr_epi32(width - 1, height - 1, width - 1, height - 1)),
+        _mm_cmpgt_epi32(_mm_setzero_si128(), rounded));
+    const std::int64_t first = _mm_cvtsi128_si64(rounded);
+    const std::int64_t second = _mm_cvtsi128_si64(_mm_unpackhi_epi64(rounded, rounded));
+    return {std::int32_t(first), first >> 32, std::int32_t(second), second >> 32,
+            _mm_movemask_epi8(outside) == 0};
+#else
+    const std::int64_t a = toPixel(x1), b = toPixel(y1), c = toPixel(x2), d = toPixel(y2);
+    return {a, b, c, d,
+            (a | (width - 1 - a) | c | (width - 1 - c) | b | (height - 1 - b) | d |
+             (height - 1 - d)) >= 0};
+#endif
+}
+
+// The machine's framebuffer, kept in the console's state.
+inline std::uint8_t* framePixels() {
+    return text().pixels;
 }
 
 void drawCell(int row, int column, unsigned char character) {
     const std::uint8_t* glyph = glyphFor(character);
-    std::uint8_t* pixels = machine::framebuffer();
+    std::uint8_t* pixels = framePixels();
     const int left = (column - 1) * cellWidth;
     const int top = (row - 1) * cellHeight;
     for (int y = 0; y < cellHeight; ++y)
@@ -82,7 +118,7 @@ void drawCell(int row, int column, unsigned char character) {
 
 // Scrolls text rows 1–29 up by one; the row that comes in at the bottom is colour 0.
 void scrollTextWindow() {
-    std::uint8_t* pixels = machine::framebuffer();
+    std::uint8_t* pixels = framePixels();
     const int windowPixelRows = textWindowRows * cellHeight;
     for (int i = 0; i < (windowPixelRows - cellHeight) * width; i += 8)
         machine::storePixels8(&pixels[i], machine::loadPixels8(&pixels[i + cellHeight * width]));
@@ -96,6 +132,31 @@ constexpr auto reciprocals = [] {
     std::array<std::uint64_t, width> table{};
     for (std::uint64_t n = 1; n < width; ++n)
         table[n] = ((std::uint64_t{1} << 32) + n - 1) / n;
+    return table;
+}();
+
+// The pixels of every line of at most four pixels, as offsets from its first: by the line's
+// major axis (along y, along x), whether it rises, its major and its minor length. Step k moves
+// the minor coordinate by floor(k * minor / major + 3/4); offsets past the last pixel repeat it,
+// so that every short line is four stores without a branch.
+constexpr int shortestLong = 4;  // the major length from which a line is drawn by a loop
+constexpr auto shortLines = [] {
+    std::array<std::array<std::int16_t, shortestLong>, 2 * 2 * shortestLong * shortestLong> table{};
+    for (int alongX = 0; alongX < 2; ++alongX)
+        for (int up = 0; up < 2; ++up)
+            for (int major = 0; major < shortestLong; ++major)
+                for (int minor = 0; minor <= major; ++minor)
+                    for (int k = 0; k < shortestLong; ++k) {
+                        const int step = std::min(k, major);
+                        const int moved =
+                            major == 0 ? 0 : (4 * step * minor + 3 * major) / (4 * major);
+                        const int rowStep = up != 0 ? -width : width;
+                        const int offset =
+                            alongX != 0 ? step + moved * rowStep : step * rowStep + moved;
+                        table[std::size_t(
+                            ((alongX * 2 + up) * shortestLong + major) * shortestLong + minor)]
+                             [std::size_t(k)] = std::int16_t(offset);
+                    }
     return table;
 }();
 
@@ -153,6 +214,110 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
     }
     return x1 >= 0 && x1 < width && x2 >= 0 && x2 < width && y1 >= 0 && y1 < height && y2 >= 0 &&
            y2 < height;
+}
+
+// The pixels of a line of at least shortestLong steps from start, each step one along the
+// major axis.
+[[gnu::noinline]] void drawLongLine(std::uint8_t* start, std::int64_t major, std::int64_t minor,
+                                    bool alongX, std::int64_t rowStep, std::uint8_t pixel) {
+    // Step k moves the minor coordinate by floor(k * minor / major + 3/4). The slope in 32.32
+    // fixed point, minor times 2^32 / major rounded up, overshoots by less than major / 2^32 a
+    // step, under 640^2 / 2^32 over a line, while the exact value stays at least
+    // 1 / (4 * major) below the next whole number: the floor is exact. From one pixel to the
+    // next the position grows by the slope, and the minor coordinate by the slope's whole part
+    // (1 on a diagonal, else 0) and the carry out of the fraction: an add and an add with carry
+    // a pixel, no multiplication.
+    const std::uint64_t slope = std::uint64_t(minor) * reciprocals[std::size_t(major)];
+    const auto slopeFraction = static_cast<std::uint32_t>(slope);
+    // Along x the slope is below 1 (minor < major): its whole part is known to be 0.
+    const auto draw = [&](auto majorStep, std::int64_t minorStep, auto slopeWhole) {
+        std::uint32_t fraction = 3u << 30;
+        std::uint8_t* at = start;
+        const std::int64_t wholeStep = majorStep + slopeWhole * minorStep;
+        const auto next = [&] {
+            machine::storePixel(at, pixel);
+            std::uint32_t sum;
+            const bool carry = __builtin_add_overflow(fraction, slopeFraction, &sum);
+            fraction = sum;
+            at += wholeStep + (-static_cast<std::int64_t>(carry) & minorStep);
+        };
+        for (std::int64_t k = 0; k + 3 < major; k += 4) {
+            next();
+            next();
+            next();
+            next();
+        }
+        // The last four pixels, some of them stored again: no remainder to jump into.
+        const std::uint64_t position = (std::uint64_t{3} << 30) + std::uint64_t(major - 3) * slope;
+        fraction = static_cast<std::uint32_t>(position);
+        at =
+            start + (major - 3) * majorStep + static_cast<std::int64_t>(position >> 32) * minorStep;
+        next();
+        next();
+        next();
+        machine::storePixel(at, pixel);
+    };
+    if (alongX)
+        draw(std::integral_constant<std::int64_t, 1>{}, rowStep,
+             std::integral_constant<std::int64_t, 0>{});
+    else
+        draw(rowStep, 1, static_cast<std::int64_t>(slope >> 32));
+}
+
+// Draws the line between two pixels on the screen, given in either order, and notes its rows.
+// The rule steps from the left end (the first one, where both are alike). Masks instead of
+// conditions: which way a line of a ring goes cannot be predicted, and each wrong guess costs
+// as much as several pixels.
+[[gnu::always_inline]] inline void drawOnScreen(std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                                                std::int64_t y2, std::uint8_t pixel) {
+    const std::int64_t across = x2 - x1, down = y2 - y1;
+    const std::int64_t fromRight = across >> 63, upward = down >> 63;
+    const std::int64_t dx = (across ^ fromRight) - fromRight;
+    const std::int64_t dy = (down ^ upward) - upward;
+    const auto top = static_cast<int>(y1 ^ ((y1 ^ y2) & upward));
+    const auto bottom = static_cast<int>(y2 ^ ((y1 ^ y2) & upward));
+    const std::int64_t place1 = y1 * width + x1, place2 = y2 * width + x2;
+    std::uint8_t* const pixels = framePixels();
+    if ((dx | dy) <= 1) {
+        // Ends no more than a pixel apart either way: the line is its two ends (the lines of a
+        // ring that has shrunk to a dot, thousands in an image of few points).
+        machine::storePixel(pixels + place1, pixel);
+        machine::storePixel(pixels + place2, pixel);
+        return lineDrawn(top, bottom);
+    }
+    std::uint8_t* const start = pixels + (place1 ^ ((place1 ^ place2) & fromRight));
+    const std::int64_t rises = upward ^ fromRight;  // seen from the left end
+    const bool alongX = dx > dy;
+    const std::int64_t major = alongX ? dx : dy;
+    const std::int64_t minor = alongX ? dy : dx;
+    if (major >= shortestLong) {
+        // In a group the rows are gathered first, as nothing is shown before it closes.
+        const std::int64_t rowStep = (width ^ rises) - rises;
+        if (!text().groupingLines) {
+            drawLongLine(start, major, minor, alongX, rowStep, pixel);
+            return changed(top, bottom);
+        }
+        lineDrawn(top, bottom);
+        return drawLongLine(start, major, minor, alongX, rowStep, pixel);
+    }
+    const auto& offsets = shortLines[std::size_t(
+        ((int(alongX) * 2 + int(rises & 1)) * shortestLong + major) * shortestLong + minor)];
+    machine::storePixel(start + offsets[0], pixel);
+    machine::storePixel(start + offsets[1], pixel);
+    machine::storePixel(start + offsets[2], pixel);
+    machine::storePixel(start + offsets[3], pixel);
+    lineDrawn(top, bottom);
+}
+
+// A line with an end off the screen: what is left of it once clipped, if anything.
+[[gnu::noinline]] void drawClipped(std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                                   std::int64_t y2, std::uint8_t pixel) {
+    // Clipped from its left end.
+    if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    if (clipToScreen(x1, y1, x2, y2)) drawOnScreen(x1, y1, x2, y2, pixel);
 }
 
 }  // namespace
@@ -216,65 +381,16 @@ void plotPoint(float x, float y, int colour) {
     const std::int64_t px = toPixel(x);
     const std::int64_t py = toPixel(y);
     if (px < 0 || px >= width || py < 0 || py >= height) return;
-    storePixel(machine::framebuffer(), static_cast<int>(px), static_cast<int>(py), colour);
+    storePixel(framePixels(), static_cast<int>(px), static_cast<int>(py), colour);
     changed(static_cast<int>(py), static_cast<int>(py));
 }
 
 void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
-    if (colour < 0 || colour > 15) checkColour(colour, "drawLine");
-    std::int64_t x1 = toPixel(fromX), y1 = toPixel(fromY), x2 = toPixel(toX), y2 = toPixel(toY);
-    // Ordered by x, so that a line covers the same pixels whichever end comes first. Without
-    // branches, here and below: which way a line of a ring goes cannot be predicted, and each
-    // wrong guess costs as much as several pixels.
-    const std::int64_t swap = -static_cast<std::int64_t>(x2 < x1);
-    const std::int64_t xSwap = (x1 ^ x2) & swap, ySwap = (y1 ^ y2) & swap;
-    x1 ^= xSwap;
-    x2 ^= xSwap;
-    y1 ^= ySwap;
-    y2 ^= ySwap;
-    const bool onScreen =
-        (x1 | (width - 1 - x2) | y1 | (height - 1 - y1) | y2 | (height - 1 - y2)) >= 0;
-    if (!onScreen && !clipToScreen(x1, y1, x2, y2)) return;
-
-    // Masks instead of conditions: one loop for lines up and down, one branch for the major axis.
-    const std::int64_t up = -static_cast<std::int64_t>(y2 < y1);
-    const std::int64_t dx = x2 - x1;
-    const std::int64_t dy = ((y2 - y1) ^ up) - up;
-    const std::int64_t rowStep = (width ^ up) - up;
-    const std::int64_t alongX = -static_cast<std::int64_t>(dx > dy);
-    const std::int64_t major = (dx & alongX) | (dy & ~alongX);
-    const std::int64_t minor = (dy & alongX) | (dx & ~alongX);
-    // Step k moves the minor coordinate by floor(k * minor / major + 3/4). The slope in 32.32
-    // fixed point, minor times 2^32 / major rounded up, overshoots by less than major / 2^32 a
-    // step, under 640^2 / 2^32 over a line, while the exact value stays at least 1 / (4 * major)
-    // below the next whole number: the floor is exact, and no pixel waits for an error term of
-    // the one before.
-    const std::uint64_t slope = std::uint64_t(minor) * reciprocals[major];
-    std::uint8_t* const start = machine::framebuffer() + y1 * width + x1;
-    const auto draw = [&](std::int64_t majorStep, auto minorStep) {
-        const auto store = [&](std::int64_t k) {
-            const std::uint64_t position = (std::uint64_t{3} << 30) + std::uint64_t(k) * slope;
-            machine::storePixel(
-                start + k * majorStep + static_cast<std::int64_t>(position >> 32) * minorStep,
-                static_cast<std::uint8_t>(colour));
-        };
-        std::int64_t k = 0;
-        for (; k + 3 <= major; k += 4) {
-            store(k);
-            store(k + 1);
-            store(k + 2);
-            store(k + 3);
-        }
-        // The last zero to three pixels, with the end pixel stored again in place of the missing.
-        store(std::min(k, major));
-        store(std::min(k + 1, major));
-        store(std::min(k + 2, major));
-    };
-    if (alongX)
-        draw(1, rowStep);
-    else
-        draw(rowStep, std::integral_constant<std::int64_t, 1>{});
-    lineDrawn(static_cast<int>(std::min(y1, y2)), static_cast<int>(std::max(y1, y2)));
+    checkColour(colour, "drawLine");
+    const Ends ends = toPixels(fromX, fromY, toX, toY);
+    const auto pixel = static_cast<std::uint8_t>(colour);
+    if (!ends.onScreen) return drawClipped(ends.x1, ends.y1, ends.x2, ends.y2, pixel);
+    drawOnScreen(ends.x1, ends.y1, ends.x2, ends.y2, pixel);
 }
 
 LineGroup::LineGroup() : inOuterGroup_(text().groupingLines) {
@@ -298,7 +414,7 @@ int textColour() {
 }
 
 std::uint8_t pixelAt(int x, int y) {
-    return machine::loadPixel(&machine::framebuffer()[y * width + x]);
+    return machine::loadPixel(&framePixels()[y * width + x]);
 }
 
 }  // namespace console

@@ -4,67 +4,24 @@
 #include <pthread.h>
 #include <sys/mman.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "chase/chase.h"
 #include "chase/program_state.h"
+#include "heap_count.h"
 #include "program_runner.h"
 
 using namespace chase;
-
-// Live blocks and bytes from operator new, for the thousand entries below. Each block carries
-// its size in front of it.
-namespace {
-std::atomic<long> liveBlocks{0};
-std::atomic<long> liveBytes{0};
-constexpr std::size_t sizeHeader = alignof(std::max_align_t);
-
-void* countedNew(std::size_t size) {
-    void* block = std::malloc(size + sizeHeader);
-    if (block == nullptr) throw std::bad_alloc();
-    *static_cast<std::size_t*>(block) = size;
-    ++liveBlocks;
-    liveBytes += long(size);
-    return static_cast<char*>(block) + sizeHeader;
-}
-void countedDelete(void* pointer) noexcept {
-    if (pointer == nullptr) return;
-    void* block = static_cast<char*>(pointer) - sizeHeader;
-    --liveBlocks;
-    liveBytes -= long(*static_cast<std::size_t*>(block));
-    std::free(block);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return countedNew(size);
-}
-void* operator new[](std::size_t size) {
-    return countedNew(size);
-}
-void operator delete(void* pointer) noexcept {
-    countedDelete(pointer);
-}
-void operator delete[](void* pointer) noexcept {
-    countedDelete(pointer);
-}
-void operator delete(void* pointer, std::size_t) noexcept {
-    countedDelete(pointer);
-}
-void operator delete[](void* pointer, std::size_t) noexcept {
-    countedDelete(pointer);
-}
 
 namespace {
 
 TESTS_OF_EVERY_PROGRAM(EntryMemory);
 
-// A thousand entries in the image loop, against ten: the memory in use afterwards and the
-// deepest stack reached must not differ. The loop runs on a thread whose stack is painted
+// A thousand entries in the image loop, against three hundred: the memory in use afterwards
+// and the deepest stack reached must not differ. Three hundred entries are enough for the key
+// and note queues to take the spare blocks they keep (libc++'s deques keep up to two of 4 KB
+// each, after about two hundred entries). The loop runs on a thread whose stack is painted
 // first, so that the deepest point it reached can be read back.
 struct Footprint {
     long blocks, bytes;
@@ -114,7 +71,8 @@ Footprint footprintOf(int passes) {
     // The tone log grows with every beep; it belongs to the test machine, not the program.
     const long toneLogBytes =
         long(virtual_machine::toneLog().capacity() * sizeof(virtual_machine::ToneChange));
-    Footprint footprint{liveBlocks.load(), liveBytes.load() - toneLogBytes, 0, state.ringPoints};
+    const HeapCount heap = heapInUse();
+    Footprint footprint{heap.blocks, heap.bytes - toneLogBytes, 0, state.ringPoints};
     const auto* bytes = static_cast<const unsigned char*>(stack);
     std::size_t untouched = 0;
     while (untouched < stackSize && bytes[untouched] == paint)
@@ -126,18 +84,18 @@ Footprint footprintOf(int passes) {
 
 TEST_P(EntryMemory, AThousandEntriesInARowKeepTheMemoryAndTheCallDepth) {
     footprintOf(3);  // first-use allocations of the services and the test machine
-    const Footprint ten = footprintOf(10);
+    const Footprint some = footprintOf(300);
     const Footprint thousand = footprintOf(1000);
-    EXPECT_EQ(ten.lastRingPoints, 3 + 9 % 5);
+    EXPECT_EQ(some.lastRingPoints, 3 + 299 % 5);
     EXPECT_EQ(thousand.lastRingPoints, 3 + 999 % 5) << "all thousand entries were completed";
-    EXPECT_EQ(thousand.blocks, ten.blocks);
-    EXPECT_EQ(thousand.bytes, ten.bytes);
+    EXPECT_EQ(thousand.blocks, some.blocks);
+    EXPECT_EQ(thousand.bytes, some.bytes);
     // The same calls reach the same depth; the allocator alone may now and then take a deeper
     // path (a sanitizer's quarantine, say), and a thousand nested entries would need far more.
-    EXPECT_LE(thousand.stackBytes, ten.stackBytes + 1024)
-        << "ten entries reached " << ten.stackBytes << " bytes of stack";
-    EXPECT_GT(ten.stackBytes, 0u);
-    EXPECT_LT(ten.stackBytes, 1u << 20);
+    EXPECT_LE(thousand.stackBytes, some.stackBytes + 1024)
+        << "three hundred entries reached " << some.stackBytes << " bytes of stack";
+    EXPECT_GT(some.stackBytes, 0u);
+    EXPECT_LT(some.stackBytes, 1u << 20);
 }
 
 }  // namespace

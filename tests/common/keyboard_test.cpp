@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,9 @@ using namespace sound;
 
 namespace {
 
-double ticksSince(double startSeconds) {
-    return (virtual_machine::nowSeconds() - startSeconds) / clockTickSeconds;
-}
+// The wait's length in the clock's cycles, whole numbers on every target.
+constexpr std::uint64_t seventeenTicks = 17 * machine::cyclesPerClockTick;
+constexpr std::uint64_t eighteenTicks = 18 * machine::cyclesPerClockTick;
 
 TESTS_OF_EVERY_PROGRAM(Keyboard);
 
@@ -27,8 +28,8 @@ TEST_P(Keyboard, AKeyTypedBeforeTheWaitDoesNotShortenIt) {
     freshProgram();
     virtual_machine::typeKey("x", 0);
     ASSERT_EQ(runRoutine([] { waitKeyOrTimeout(1); }).end, RunEnd::scriptEnded);
-    EXPECT_GE(ticksSince(0), 17.0);
-    EXPECT_LE(ticksSince(0), 18.0);
+    EXPECT_GE(virtual_machine::now(), seventeenTicks);
+    EXPECT_LE(virtual_machine::now(), eighteenTicks);
     EXPECT_EQ(pollKey(), "x");
 }
 
@@ -57,14 +58,14 @@ TEST_P(Keyboard, AOneSecondWaitLastsSeventeenToEighteenTicksWhereverItStarts) {
         freshProgram();
         const std::uint64_t start =
             virtual_machine::cyclesFromSeconds((3 + phase) * clockTickSeconds);
-        double startSeconds = 0;
+        std::uint64_t began = 0;
         runRoutine([&] {
             machine::sleepUntil(start);
-            startSeconds = virtual_machine::nowSeconds();
+            began = virtual_machine::now();
             waitKeyOrTimeout(1);
         });
-        EXPECT_GE(ticksSince(startSeconds), 17.0) << phase;
-        EXPECT_LE(ticksSince(startSeconds), 18.0) << phase;
+        EXPECT_GE(virtual_machine::now() - began, seventeenTicks) << phase;
+        EXPECT_LE(virtual_machine::now() - began, eighteenTicks) << phase;
         // The wait ends on a tick of the clock.
         EXPECT_EQ(virtual_machine::now() % machine::cyclesPerClockTick, 0u) << phase;
     }

@@ -95,6 +95,16 @@ TEST_P(LineInput, BackspaceRemovesTheLastCharacterAndOtherKeysAreIgnored) {
     }
 }
 
+// Only the lenient profile edits with them: the left arrow removes the last character, ESC
+// clears the line. The strict profile ignores both.
+TEST_P(LineInput, LeftArrowAndEscapeEditTheLineInTheLenientProfile) {
+    float value = -1;
+    ASSERT_TRUE(ask("N: ", 1, 1, {"9", "9", escKey, "1", "2", "3", leftKey, enterKey}, value));
+    EXPECT_EQ(value, perProfile(99123.0f, 12.0f));
+    EXPECT_EQ(rowText(1), perProfile<std::string>("N: 99123", "N: 12"));
+    EXPECT_EQ(textCursor().row, 2);
+}
+
 TEST_P(LineInput, TheCursorBlinksInTheCellOfTheNextCharacter) {
     // "7" lands at 0.1 s in column 4; the cursor restarts there, on for 4 clock ticks
     // (0.2197 s), off for as long, and so on.

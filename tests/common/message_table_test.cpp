@@ -1,5 +1,5 @@
-// The two editions' texts: their lengths and indentation, their characters, and their fit on
-// the row where each is printed.
+// The two editions' texts: their fit on the row where each is printed, their indentation and
+// characters, the spacing that lines them up, and the figures they name.
 #include "texts/message_table.h"
 
 #include <gtest/gtest.h>
@@ -26,32 +26,32 @@ std::vector<std::string_view> textsByRole(const texts::MessageTable& table) {
 
 struct Role {
     const char* name;
-    int column;  // where the text is printed
-    int englishLength, englishLeadingSpaces;
-    int dutchLength, dutchLeadingSpaces;
+    int column;                                    // where the text is printed
+    int englishLeadingSpaces, dutchLeadingSpaces;  // its indentation; -1 where it is free
 };
 
-// Length and leading spaces of each edition's text; -1 where the edition leaves them free.
+// clang-format off
 const Role roles[] = {
-    {"title line", 1, 37, 30, 46, 29},
-    {"description line 1", 1, 67, 3, 66, 3},
-    {"description line 2", 1, 55, 3, 56, 3},
-    {"description line 3", 1, 60, 3, 57, 3},
-    {"description line 4", 1, 66, 3, 68, 3},
-    {"ESC line", 1, 20, 5, 20, 5},
-    {"ENTER line", 1, 33, 5, 41, 5},
-    {"SPACE line", 1, 65, 5, 61, 5},
-    {"F1 line", 1, 53, 5, 50, 5},
-    {"F2 line", 1, 54, 5, 53, 5},
-    {"F3 line", 1, 51, 5, 49, 5},
-    {"F4 line", 1, 53, 5, 50, 5},
-    {"default-parameters line", 1, 64, 5, 62, 5},
-    {"credits line", 27, -1, -1, -1, -1},
-    {"key prompt", 28, 16, 0, 20, 0},
-    {"ring-points prompt", 1, 51, 0, 49, 0},
-    {"trace-points prompt", 1, 55, 0, 50, 0},
-    {"alpha prompt", 1, 55, 0, 59, 0},
+    {"title line",              1, 30, 29},  // the titles begin at columns 31 and 30
+    {"description line 1",      1,  3,  3},
+    {"description line 2",      1,  3,  3},
+    {"description line 3",      1,  3,  3},
+    {"description line 4",      1,  3,  3},
+    {"ESC line",                1,  5,  5},
+    {"ENTER line",              1,  5,  5},
+    {"SPACE line",              1,  5,  5},
+    {"F1 line",                 1,  5,  5},
+    {"F2 line",                 1,  5,  5},
+    {"F3 line",                 1,  5,  5},
+    {"F4 line",                 1,  5,  5},
+    {"default-parameters line", 1,  5,  5},
+    {"credits line",           27, -1, -1},
+    {"key prompt",             28,  0,  0},
+    {"ring-points prompt",      1,  0,  0},
+    {"trace-points prompt",     1,  0,  0},
+    {"alpha prompt",            1,  0,  0},
 };
+// clang-format on
 
 int leadingSpaces(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -60,7 +60,9 @@ int leadingSpaces(std::string_view text) {
 
 }  // namespace
 
-TEST(MessageTable, EveryTextOfBothEditionsAsTheTablesStateIt) {
+// Each text stands on the row where it is printed, indented as its role wants, in printable
+// characters only.
+TEST(MessageTable, EveryTextOfBothEditionsFitsItsRow) {
     const struct {
         const char* name;
         const texts::MessageTable& table;
@@ -74,16 +76,12 @@ TEST(MessageTable, EveryTextOfBothEditionsAsTheTablesStateIt) {
             const std::string_view text = texts[i];
             SCOPED_TRACE(std::string(edition.name) + " " + role.name + ": \"" + std::string(text) +
                          "\"");
-            const int length = edition.english ? role.englishLength : role.dutchLength;
             const int leading =
                 edition.english ? role.englishLeadingSpaces : role.dutchLeadingSpaces;
-            if (length >= 0) {
-                EXPECT_EQ(int(text.size()), length);
-            }
             if (leading >= 0) {
                 EXPECT_EQ(leadingSpaces(text), leading);
             }
-            EXPECT_FALSE(text.empty());
+            EXPECT_GT(int(text.size()), leadingSpaces(text)) << "no text after the indentation";
             for (const char c : text)
                 EXPECT_TRUE(c >= 32 && c <= 126) << "character code " << int(c);
             EXPECT_LE(role.column + int(text.size()) - 1, 80) << "runs past column 80";

@@ -1,6 +1,5 @@
 // Long runs on the virtual machine: heap, call depth and the note queue stay where they were.
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 
@@ -14,15 +13,11 @@
 
 #include "chase/chase.h"
 #include "chase/program_state.h"
+#include "heap_count.h"
 #include "platform/machine.h"
 #include "program_runner.h"
 #include "services/keyboard.h"
 #include "services/screen.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// ASan's own heap, which glibc's figures do not see; g++ ships no header for it.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 using namespace chase;
 using namespace console;
@@ -33,18 +28,16 @@ namespace {
 
 const std::string modifierAlone;  // Shift pressed alone: ends a pause, gives no key string
 
-std::size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();  // ASan's heap is not glibc's
-#else
-    const struct mallinfo2 heap = mallinfo2();
-    return heap.uordblks + heap.hblkhd;  // large blocks are mapped apart
-#endif
-}
-
-// Heap the virtual machine holds for the test, not for the program.
-std::size_t testHeap() {
-    return virtual_machine::toneLog().capacity() * sizeof(virtual_machine::ToneChange);
+// The heap the program holds: what operator new counts, less what the virtual machine keeps for
+// the test (its tone log) and the six coordinate arrays, whose size follows the ring's points.
+std::size_t programHeap() {
+    const std::size_t toneLog =
+        virtual_machine::toneLog().capacity() * sizeof(virtual_machine::ToneChange);
+    std::size_t arrays = 0;
+    for (const auto* array : {&state.ringX, &state.ringY, &state.prevRingX, &state.prevRingY,
+                              &state.startRingX, &state.startRingY})
+        arrays += array->capacity() * sizeof(float);
+    return std::size_t(heapInUse().bytes) - toneLog - arrays;
 }
 
 int beepsLogged() {
@@ -144,9 +137,11 @@ struct FlagScript {
 TESTS_OF_EVERY_PROGRAM(Soak);
 
 TEST_P(Soak, TenThousandImagesInEveryCombinationOfTheFlagsKeepHeapStackAndQueueFlat) {
-    // One run of the image loop for the first 400 images, which go through every combination,
-    // and one for the other 9600: a call depth that grew with the images would show.
-    constexpr int segments[] = {400, 9600};
+    // One run of the image loop for the first 2000 images, which go through every combination
+    // and let the key and note queues take the spare blocks they keep (libc++'s deques keep up
+    // to two of 4 KB each), and one for the other 8000: a call depth that grew with the
+    // images would show.
+    constexpr int segments[] = {2000, 8000};
     freshProgram();
     FlagScript script;
     std::vector<Mark> marks;
@@ -164,7 +159,7 @@ TEST_P(Soak, TenThousandImagesInEveryCombinationOfTheFlagsKeepHeapStackAndQueueF
             const double lastKey = script.type(images, virtual_machine::nowSeconds() + 0.5) - 0.5;
             virtual_machine::endScriptAt(lastKey + 0.25);
             ends.push_back(runRoutine([] { imageLoop(); }).end);
-            marks.push_back({heapInUse() - testHeap(), stack.deepest()});
+            marks.push_back({programHeap(), stack.deepest()});
         }
         // Nothing is left to play: a further second of time sounds nothing.
         logAtEnd = virtual_machine::toneLog().size();
@@ -184,9 +179,9 @@ TEST_P(Soak, TenThousandImagesInEveryCombinationOfTheFlagsKeepHeapStackAndQueueF
     EXPECT_EQ(virtual_machine::toneLog().back().frequencyHz, 0);
 
     const Mark first = marks.front(), last = marks.back();
-    std::printf("heap in use after 400 images %zu bytes, after 10000 %zu bytes\n", first.heap,
+    std::printf("heap in use after 2000 images %zu bytes, after 10000 %zu bytes\n", first.heap,
                 last.heap);
-    std::printf("stack used after 400 images %zu bytes, after 10000 %zu bytes\n", first.stack,
+    std::printf("stack used after 2000 images %zu bytes, after 10000 %zu bytes\n", first.stack,
                 last.stack);
     expectFlat(first, last);
 }
@@ -303,8 +298,9 @@ TEST_P(Soak, AThousandParameterEntriesWithRandomAnswersEndInRangeAndKeepHeapAndS
         openScreen();
         startDefaults();
         double at = 0.5;
-        // glibc keeps a few freed blocks of every size for reuse and counts them as in use; a
-        // first round through every ring size fills those caches before anything is measured.
+        // A first round through every ring size lets the key and note queues take the spare
+        // blocks they keep (libc++'s deques keep up to two of 4 KB each) before anything is
+        // measured.
         for (int ringPoints = 3; ringPoints <= 100; ++ringPoints) {
             for (const std::string& key :
                  {std::string(enterKey), std::to_string(ringPoints) + enterKey,
@@ -324,14 +320,14 @@ TEST_P(Soak, AThousandParameterEntriesWithRandomAnswersEndInRangeAndKeepHeapAndS
             if (!holds(expected)) ++wrong;
             at = virtual_machine::nowSeconds() + 0.1;
         }
-        marks.push_back({heapInUse() - testHeap(), stack.deepest()});
+        marks.push_back({programHeap(), stack.deepest()});
         Parameters expected{};
         for (int entry = 0; entry < inOneRun; ++entry)
             expected = typeEntry(random, at);
         virtual_machine::endScriptAt(at + 0.4);
         runRoutine([] { imageLoop(); });
         lastHolds = holds(expected);
-        marks.push_back({heapInUse() - testHeap(), stack.deepest()});
+        marks.push_back({programHeap(), stack.deepest()});
     });
     EXPECT_EQ(wrong, 0);
     // Every key of the 900 was taken where it was meant for: the last entry's answers hold.

@@ -1,7 +1,7 @@
 // The long differential run: the chase step's two routes against the x87's long double over
 // `count` inputs of each distribution (every alpha pattern at least once), the 64-bit
-// operations over as many random operands, and the start ring over every unit of both
-// generators.
+// operations and the step counter over as many random operands, and the start ring over every
+// unit of both generators.
 //   velmora_differential [count] [threads]
 // Prints one line per distribution; exits 1 if any result differs from the x87's.
 #include <algorithm>
@@ -86,17 +86,19 @@ void runChase(chase_inputs::Distribution d, std::uint64_t count, int threads, Ta
     report(std::string(chase_inputs::name(d)).c_str(), t, seconds, true);
 }
 
+std::uint64_t splitMix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
 // Random operands over the whole range that products of floats reach, each operation at once.
 void runOperations(std::uint64_t count, int threads, Tally& t) {
     const std::uint64_t share = (count + threads - 1) / threads;
     const double seconds = inParallel(threads, [&](int thread) {
         std::uint64_t state = 0x1234567 + static_cast<std::uint64_t>(thread);
-        auto random = [&state] {
-            std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-            return z ^ (z >> 31);
-        };
+        auto random = [&state] { return splitMix(state); };
         auto value = [&random](std::int32_t exponent) {
             return extended::Value{random() % 2 == 0, exponent - 63,
                                    random() | std::uint64_t{1} << 63};
@@ -125,6 +127,56 @@ void runOperations(std::uint64_t count, int threads, Tally& t) {
         t.differences += differences;
     });
     report("64-bit operations", t, seconds, false);
+}
+
+// The step counter's advance and test, both routes, over whole numbers as the program has them
+// (a counter 1 + k × points below 2^25), fractional points and trace points, and any finite
+// floats; the limit is half the time the sum itself, where a rounding of it would show.
+void runStepCounter(std::uint64_t count, int threads, Tally& t) {
+    const std::uint64_t share = (count + threads - 1) / threads;
+    const double seconds = inParallel(threads, [&](int thread) {
+        std::uint64_t state = 0x5151 + static_cast<std::uint64_t>(thread);
+        auto random = [&state] { return splitMix(state); };
+        auto anyFloat = [&random] {
+            for (;;) {
+                const float f = oracle::fromBits(static_cast<std::uint32_t>(random()));
+                if (std::isfinite(f)) return f;
+            }
+        };
+        std::uint64_t differences = 0;
+        for (std::uint64_t i = 0; i < share; ++i) {
+            float a, b, limit;
+            switch (i % 3) {
+                case 0:  // a counter of whole points against whole trace points
+                    b = static_cast<float>(1 + random() % 100);
+                    a = 1 + b * static_cast<float>(random() % ((1u << 25) / 101));
+                    limit = static_cast<float>(random() % (1u << 25));
+                    break;
+                case 1:  // fractional points and trace points
+                    b = static_cast<float>(3 + static_cast<double>(random() >> 11) * 0x1p-53 * 97);
+                    a = static_cast<float>(1 + static_cast<double>(random() >> 11) * 0x1p-53 * 1e4);
+                    limit = static_cast<float>(100 + static_cast<double>(random() >> 11) * 0x1p-53 *
+                                                         9900);
+                    break;
+                default:
+                    a = anyFloat();
+                    b = anyFloat();
+                    limit = anyFloat();
+                    break;
+            }
+            if (random() % 2 == 0) limit = oracle::sumOfSingles(a, b);
+            const std::uint32_t sum = oracle::bits(oracle::sumOfSingles(a, b));
+            const bool below = oracle::sumIsBelow(a, b, limit);
+            const bool same = oracle::bits(extended::sumOfSingles(a, b)) == sum &&
+                              oracle::bits(extended::sumOfSinglesExact(a, b)) == sum &&
+                              extended::sumIsBelow(a, b, limit) == below &&
+                              extended::sumIsBelowExact(a, b, limit) == below;
+            if (!same && ++differences <= 5) noteDifference("step counter", a, b, limit);
+        }
+        t.inputs += share;
+        t.differences += differences;
+    });
+    report("step counter", t, seconds, false);
 }
 
 // Every unit k / 2^bits of a generator (24 strict, 31 lenient) times 640 and 480.
@@ -170,11 +222,13 @@ int main(int argc, char** argv) {
         runChase(d, count, threads, t);
         differences += t.differences + t.exactDifferences;
     }
-    Tally operations, strictUnits, lenientUnits;
+    Tally operations, stepCounter, strictUnits, lenientUnits;
     runOperations(count, threads, operations);
+    runStepCounter(count, threads, stepCounter);
     runUnits("strict start ring", 24, threads, strictUnits);
     runUnits("lenient start ring", 31, threads, lenientUnits);
-    differences += operations.differences + strictUnits.differences + lenientUnits.differences;
+    differences += operations.differences + stepCounter.differences + strictUnits.differences +
+                   lenientUnits.differences;
     std::printf("%s\n", differences == 0 ? "no differences" : "DIFFERENCES FOUND");
     return differences == 0 ? 0 : 1;
 }

@@ -75,6 +75,20 @@ bool sameResult(Value v, oracle::E x) {
     return y == x && std::signbit(y) == std::signbit(x);
 }
 
+// The 128-bit product of two words as its high and low word, from 32-bit pieces: a 32-bit
+// target has no 128-bit integers.
+struct Words {
+    std::uint64_t high, low;
+};
+Words product(std::uint64_t x, std::uint64_t y) {
+    constexpr std::uint64_t half = 0xFFFFFFFFu;
+    const std::uint64_t lowLow = (x & half) * (y & half), lowHigh = (x & half) * (y >> 32),
+                        highLow = (x >> 32) * (y & half), highHigh = (x >> 32) * (y >> 32);
+    const std::uint64_t middle = (lowLow >> 32) + (lowHigh & half) + (highLow & half);
+    return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
+            (middle << 32) | (lowLow & half)};
+}
+
 // ---- The 64-bit operations on their own -------------------------------------------------
 
 // Operands over a wide range, some zero, some a power of two at or near the other's rounding
@@ -196,7 +210,6 @@ TEST(ExtendedValue, StickyBitsBreakTies) {
             ASSERT_TRUE(sameResult(sum, oracle::toLongDouble(power) + oracle::toLongDouble(far)));
         }
     }
-    __extension__ typedef unsigned __int128 Wide;
     int quotients = 0;
     for (int i = 0; i < 1000; ++i) {
         // A × 2^64 = D × Q + 2^31 with Q's low 32 bits 2^31: D odd, Q = t × 2^64 + Q0 where
@@ -206,12 +219,15 @@ TEST(ExtendedValue, StickyBitsBreakTies) {
         for (int n = 0; n < 6; ++n)
             inverse *= 2 - d * inverse;
         const std::uint64_t q0 = std::uint64_t{0} - (inverse << 31);
-        const auto carry = static_cast<std::uint64_t>((Wide{d} * q0 + (Wide{1} << 31)) >> 64);
+        const Words dq0 = product(d, q0);
+        const std::uint64_t below = dq0.low + (std::uint64_t{1} << 31);
+        const std::uint64_t carry = dq0.high + (below < dq0.low ? 1 : 0);
         const std::uint64_t t =
             std::max<std::uint64_t>(top / d + 1, (random.next() >> 32) | 0x80000000u);
-        const std::uint64_t a = d * t + carry;
-        if (a < top || (Wide{a} << 64) != Wide{d} * ((Wide{t} << 64) | q0) + (Wide{1} << 31))
-            continue;  // past 2^64
+        const Words dt = product(d, t);
+        const std::uint64_t a = dt.low + carry;
+        // Then D × Q + 2^31 = A × 2^64, unless something is left below 2^64 or A has no 64 bits.
+        if (below != 0 || dt.high != 0 || a < dt.low || a < top) continue;
         const std::uint64_t kept = static_cast<std::uint64_t>(t << 32 | q0 >> 32);
         const Value quotient = extended::divide(Value{false, 0, a}, Value{false, 0, d << 32});
         ASSERT_EQ(quotient.mantissa, kept + 1) << a << " / " << d;  // above the tie: up
@@ -277,6 +293,16 @@ constexpr DistributionRecord chaseRecords[] = {
 
 constexpr int chaseInputsPerDistribution = 200000;
 
+// The mix in plain double arithmetic, each step stored as a double: rounded to 53 bits also
+// where the compiler keeps doubles in the x87's 80-bit registers.
+double plainDoubleMix(float alpha, float own, float next) {
+    const double a = alpha;
+    const volatile double rest = 1 - a, ownPart = a * own;
+    const volatile double nextPart = rest * next;
+    const volatile double sum = ownPart + nextPart;
+    return sum;
+}
+
 // Both routes of chaseMix against the x87 where there is one; everywhere, the results hash to
 // what the x87 gave. A plain double evaluation is counted too: the few-bit and near-midpoint
 // inputs must catch it, or they would not test what they are for.
@@ -299,8 +325,7 @@ TEST(ChaseMix, MatchesTheX87OnEveryDistribution) {
                 ++exactDifferences <= 3)
                 ADD_FAILURE() << "exact: " << std::hexfloat << in.alpha << " " << in.own << " "
                               << in.next;
-            const double a = in.alpha;
-            if (bits(static_cast<float>(a * in.own + (1 - a) * in.next)) != expected)
+            if (bits(static_cast<float>(plainDoubleMix(in.alpha, in.own, in.next))) != expected)
                 ++doubleDifferences;
         }
         EXPECT_EQ(hash.value(), record.hash);
@@ -652,6 +677,9 @@ TEST(StepCounter, AdvancesAndStopsAsTheX87s) {
         const bool below = extended::sumIsBelow(a, b, limit);
         hash.add(sum);
         hash.add(static_cast<std::uint32_t>(below));
+        // The integer route alone, which the sums that double cannot hold take.
+        ASSERT_EQ(bits(extended::sumOfSinglesExact(a, b)), bits(sum));
+        ASSERT_EQ(extended::sumIsBelowExact(a, b, limit), below);
         if (!oracle::available) continue;
         ASSERT_EQ(bits(sum), bits(oracle::sumOfSingles(a, b)));
         ASSERT_EQ(below, oracle::sumIsBelow(a, b, limit))

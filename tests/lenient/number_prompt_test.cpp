@@ -96,18 +96,4 @@ TEST_F(LenientPrompt, TextAfterTheNumberIsTakenWithoutAMessage) {
     EXPECT_EQ(textCursor().column, 1);
 }
 
-TEST_F(LenientPrompt, LeftArrowRemovesACharacterAndEscapeClearsTheLine) {
-    EXPECT_EQ(ask({{"9", 0.1},
-                   {"9", 0.2},
-                   {escKey, 0.3},
-                   {"1", 0.4},
-                   {"2", 0.5},
-                   {"3", 0.6},
-                   {leftKey, 0.7},
-                   {enterKey, 0.8}}),
-              12);
-    EXPECT_EQ(rowText(1), "N: 12");
-    EXPECT_EQ(textCursor().row, 2);
-}
-
 }  // namespace

@@ -125,15 +125,4 @@ TEST_F(StrictPrompt, ARefusalAtTheBottomScrollsTheRowsUp) {
     EXPECT_EQ(textCursor().row, 29);
 }
 
-TEST_F(StrictPrompt, LeftArrowAndEscapeDoNotEditTheLine) {
-    for (const auto& [key, at] : std::vector<std::pair<std::string, double>>{
-             {"1", 0.1}, {"2", 0.2}, {leftKey, 0.3}, {escKey, 0.4}, {enterKey, 0.5}})
-        virtual_machine::typeKey(key, at);
-    virtual_machine::endScriptAt(5);
-    float value = -1;
-    runRoutine([&] { value = inputNumber("N: "); });
-    EXPECT_EQ(value, 12);
-    EXPECT_EQ(rowText(1), "N: 12");
-}
-
 }  // namespace

@@ -26,6 +26,14 @@ const std::vector<ProgramUnderTest>& everyProgram() {
     return programs;
 }
 
+const std::vector<ProgramUnderTest>& everyProfile() {
+    static const std::vector<ProgramUnderTest> profiles = {
+        {"strict", {&services::strictProfile, &texts::english}},
+        {"lenient", {&services::lenientProfile, &texts::english}},
+    };
+    return profiles;
+}
+
 const ProgramUnderTest& programUnderTest() {
     return current != nullptr ? *current : everyProgram().front();
 }
@@ -49,12 +57,14 @@ void freshProgram(const chase::ProgramParts& parts, double timeOfDaySeconds) {
     chase::startProgram(parts);
 }
 
-void EveryProgram::SetUp() {
+EveryProgram::EveryProgram() {
     current = &GetParam();
-    freshProgram();
 }
-void EveryProgram::TearDown() {
+EveryProgram::~EveryProgram() {
     current = nullptr;
+}
+void EveryProgram::SetUp() {
+    freshProgram();
 }
 std::string programName(const ::testing::TestParamInfo<ProgramUnderTest>& info) {
     return info.param.name;

@@ -30,6 +30,8 @@ struct ProgramUnderTest {
 void PrintTo(const ProgramUnderTest& program, std::ostream* out);
 // Strict English, strict Dutch, lenient English and lenient Dutch.
 const std::vector<ProgramUnderTest>& everyProgram();
+// The strict and the lenient profile, with English texts: for what the texts do not touch.
+const std::vector<ProgramUnderTest>& everyProfile();
 // The program the test runs now: a test of every program sets it, the others leave strict English.
 const ProgramUnderTest& programUnderTest();
 bool strictProfileUnderTest();
@@ -49,17 +51,25 @@ chase::ProgramParts partsWith(const services::Profile& profile,
 void freshProgram(double timeOfDaySeconds = 43200);
 void freshProgram(const chase::ProgramParts& parts, double timeOfDaySeconds = 43200);
 
-// Tests of behaviour that every program shares: each runs once per program, on a fresh one.
+// Tests of behaviour that every program shares: each runs once per program (or per profile,
+// instantiated with everyProfile()), on a fresh one.
+// The program is under test from the fixture's construction to its destruction, so that a
+// fixture's own SetUp runs with it too.
 class EveryProgram : public ::testing::TestWithParam<ProgramUnderTest> {
   protected:
+    EveryProgram();
+    ~EveryProgram() override;
     void SetUp() override;
-    void TearDown() override;
 };
 std::string programName(const ::testing::TestParamInfo<ProgramUnderTest>& info);
 // Declares Suite as a suite of tests of every program.
 #define TESTS_OF_EVERY_PROGRAM(Suite)     \
     class Suite : public EveryProgram {}; \
     INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::ValuesIn(everyProgram()), programName)
+// Declares Suite as a suite of tests of both profiles.
+#define TESTS_OF_EVERY_PROFILE(Suite)     \
+    class Suite : public EveryProgram {}; \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::ValuesIn(everyProfile()), programName)
 
 enum class RunEnd { programEnded, scriptEnded, failed };
 

@@ -39,12 +39,6 @@ inline double toneOfDivisor(std::uint32_t divisor) {
     return double(machine::nominalTimerHz) / double(divisor);
 }
 
-// A player started off a tick, as a program's call would be, in a program of the profile.
-inline void startPlayerOffATick(const services::Profile& profile) {
-    freshProgram(partsWith(profile));
-    machine::sleepUntil(12345);
-}
-
 // Lets the player run for the given ticks without the program doing anything.
 inline void playOn(std::uint64_t ticks) {
     machine::sleepUntil(virtual_machine::now() + ticks * machine::cyclesPerPlayerTick);

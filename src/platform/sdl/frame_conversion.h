@@ -167,13 +167,52 @@ inline void convertRows(const Uint32* colours, const std::uint8_t* indices, int 
 
 }  // namespace frame_conversion
 
+// Where converted rows go: 640 × 480 pixels of 32 bits, rows pitch bytes apart.
+struct ConversionTarget {
+    std::uint8_t* pixels;
+    int pitch;
+};
+
 // Converts the rows marked since the last upload, from the first to the last marked, into the
-// surface (640 × 480, 32 bits a pixel, not RLE); returns whether any was, and which.
+// target; returns whether any was, and which.
+inline bool uploadFrame(const FrameUpload& upload, const std::uint8_t* indices,
+                        ChangedRows& changed, ConversionTarget into, int& first, int& last) {
+    if (!changed.take(first, last)) return false;
+    frame_conversion::convertRows(upload.colours, indices + first * machine::screenWidth,
+                                  last - first + 1, into.pixels + first * into.pitch, into.pitch);
+    return true;
+}
+// Every row, and the marks taken: for a window shown anew.
+inline void uploadWholeFrame(const FrameUpload& upload, const std::uint8_t* indices,
+                             ChangedRows& changed, ConversionTarget into) {
+    int first = 0, last = 0;
+    changed.take(first, last);
+    frame_conversion::convertRows(upload.colours, indices, machine::screenHeight, into.pixels,
+                                  into.pitch);
+}
+
+// Where the window converts a frame to: straight into its own surface where that shows the
+// picture at one pixel a pixel in the frame surface's format, so that nothing is copied after
+// (a whole frame 23 instead of 56 us, present_bench), else into the frame surface, which is then
+// scaled into the window's.
+struct WindowTarget {
+    ConversionTarget into;
+    bool straight;
+};
+inline WindowTarget windowTarget(SDL_Surface* frame, SDL_Surface* shown, const SDL_Rect& picture,
+                                 int scale) {
+    if (scale == 1 && shown->format->format == frame->format->format)
+        return {
+            {static_cast<std::uint8_t*>(shown->pixels) + picture.y * shown->pitch + picture.x * 4,
+             shown->pitch},
+            true};
+    return {{static_cast<std::uint8_t*>(frame->pixels), frame->pitch}, false};
+}
+
+// The same into a surface of the screen's size (32 bits a pixel, not RLE).
 inline bool uploadFrame(const FrameUpload& upload, const std::uint8_t* indices,
                         ChangedRows& changed, SDL_Surface* frame, int& first, int& last) {
-    if (!changed.take(first, last)) return false;
-    frame_conversion::convertRows(
-        upload.colours, indices + first * machine::screenWidth, last - first + 1,
-        static_cast<std::uint8_t*>(frame->pixels) + first * frame->pitch, frame->pitch);
-    return true;
+    return uploadFrame(upload, indices, changed,
+                       ConversionTarget{static_cast<std::uint8_t*>(frame->pixels), frame->pitch},
+                       first, last);
 }

@@ -24,14 +24,17 @@ constexpr int largestSentBytes = 128 * 1024;
 // A logic that draws on without waiting has its frame shown by the main thread after this.
 constexpr auto drawingHandOff = std::chrono::milliseconds(2);
 
-// Converts the rows of palette indices that changed since they were last looked at; under the
-// presenting lock.
-void takeChanges() {
+// Converts the rows of palette indices that changed since they were last looked at, or all of
+// them; under the presenting lock.
+void takeChanges(ConversionTarget into, bool all = false) {
     auto& p = sdl.presenting;
-    int first = 0, last = 0;
+    int first = 0, last = height - 1;
     {
         std::lock_guard lock(sdl.frame.mutex);
-        if (!uploadFrame(p.upload, sdl.frame.pixels(), sdl.frame.changedRows, p.frame, first, last))
+        if (all)
+            uploadWholeFrame(p.upload, sdl.frame.pixels(), sdl.frame.changedRows, into);
+        else if (!uploadFrame(p.upload, sdl.frame.pixels(), sdl.frame.changedRows, into, first,
+                              last))
             return;
     }
     p.unshownFirst = p.unshownFirst < 0 ? first : std::min(p.unshownFirst, first);
@@ -46,12 +49,13 @@ bool presentFromLogic() {
     std::unique_lock lock(p.mutex, std::try_to_lock);
     if (!lock.owns_lock()) return false;  // the main thread is showing a frame
     if (!p.logicMaySend || SteadyClock::now() < p.nextPresent) return false;
-    takeChanges();
+    const WindowTarget target = windowTarget(p.frame, p.shown, p.picture, p.scale);
+    takeChanges(target.into);
     if (p.unshownFirst < 0) return true;
     SDL_Rect rows{0, p.unshownFirst, width, p.unshownLast - p.unshownFirst + 1};
     SDL_Rect place{p.picture.x, p.picture.y + rows.y * p.scale, p.picture.w, rows.h * p.scale};
     if (place.w * place.h * 4 > largestSentBytes) return false;
-    SDL_BlitScaled(p.frame, &rows, p.shown, &place);
+    if (!target.straight) SDL_BlitScaled(p.frame, &rows, p.shown, &place);
     if (!sendSurfaceRect(p.shown, place)) {
         p.logicMaySend = false;
         return false;
@@ -106,24 +110,24 @@ void present() {
     auto& p = sdl.presenting;
     auto& w = sdl.window;
     std::lock_guard lock(p.mutex);
-    takeChanges();
-    if (p.unshownFirst < 0 && !w.needsRedraw) return;
     // A new size makes SDL make a new surface.
     SDL_Surface* shown = SDL_GetWindowSurface(w.window);
-    p.logicMaySend = false;
-    if (shown == nullptr) return;
+    if (shown == nullptr) {
+        p.logicMaySend = false;
+        return;
+    }
     const int scale = std::max(1, std::min(shown->w / width, shown->h / height));
     const SDL_Rect picture{(shown->w - width * scale) / 2, (shown->h - height * scale) / 2,
                            width * scale, height * scale};
-    int first = p.unshownFirst, last = p.unshownLast;
-    if (w.needsRedraw) {
-        first = 0;
-        last = height - 1;
-        SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
-    }
+    if (w.needsRedraw) SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
+    const WindowTarget target = windowTarget(p.frame, shown, picture, scale);
+    takeChanges(target.into, w.needsRedraw);
+    if (p.unshownFirst < 0) return;
+    p.logicMaySend = false;
+    const int first = p.unshownFirst, last = p.unshownLast;
     SDL_Rect rows{0, first, width, last - first + 1};
     SDL_Rect place{picture.x, picture.y + first * scale, picture.w, rows.h * scale};
-    SDL_BlitScaled(p.frame, &rows, shown, &place);
+    if (!target.straight) SDL_BlitScaled(p.frame, &rows, shown, &place);
     // What the logic sent over its own connection must not land on top of this.
     waitForSends();
     if (w.needsRedraw)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,15 +22,16 @@ struct ScheduledPress {
     bool isBreak = false;
 };
 
+// Words, so that the screen service may clear eight pixels in one store; at one place for the
+// whole run, as on the real machines.
+alignas(64) std::uint64_t pixelWords[machine::screenWidth * machine::screenHeight / 8];
+
 struct Machine {
     std::uint64_t now = 0;
     std::uint64_t timeOfDayAtStart = 0;     // nanoseconds since midnight
     std::uint64_t scriptEnd = noScriptEnd;  // without one, the script ends when no press is left
     bool open = false;
     std::string title;
-    // Words, so that the screen service may clear eight pixels in one store.
-    std::vector<std::uint64_t> pixelWords =
-        std::vector<std::uint64_t>(machine::screenWidth * machine::screenHeight / 8, 0);
     std::uint64_t frameChanges = 0;
     bool paced = false;
     std::multimap<std::uint64_t, ScheduledPress> scheduled;
@@ -102,6 +104,7 @@ double secondsFromCycles(std::uint64_t cycles) {
 
 void reset(double timeOfDaySeconds) {
     vm = Machine{};
+    std::fill(std::begin(pixelWords), std::end(pixelWords), 0);
     vm.timeOfDayAtStart = static_cast<std::uint64_t>(std::llround(timeOfDaySeconds * 1e9));
 }
 
@@ -135,7 +138,7 @@ std::uint8_t pixel(int x, int y) {
     return pixels()[std::size_t(y * machine::screenWidth + x)];
 }
 const std::uint8_t* pixels() {
-    return reinterpret_cast<const std::uint8_t*>(vm.pixelWords.data());
+    return reinterpret_cast<const std::uint8_t*>(pixelWords);
 }
 ChangedRows& changedRows() {
     static ChangedRows& rows = *new ChangedRows;
@@ -168,7 +171,7 @@ void openDisplay(std::string_view title) {
     vm.title = title;
 }
 std::uint8_t* framebuffer() {
-    return reinterpret_cast<std::uint8_t*>(vm.pixelWords.data());
+    return reinterpret_cast<std::uint8_t*>(virtual_machine::pixelWords);
 }
 void fillRows(int firstRow, int rowCount, std::uint8_t colour) {
     std::memset(framebuffer() + firstRow * screenWidth, colour,
