@@ -177,6 +177,20 @@ for program in "${programs[@]}"; do
   done
 done
 
+# Each program carries its resources: the icon in its seven sizes, the version as Explorer
+# shows it, and the manifest that makes it per-monitor DPI aware.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/velmora/CMakeCache.txt")
+for program in "${programs[@]}"; do
+  resources=$(x86_64-w64-mingw32-windres -i "$build/velmora/$program.exe" -O rc | grep -v '^ *0x')
+  for wanted in "1 14 /* RT_GROUP_ICON */" "VALUE \"OriginalFilename\", \"$program.exe\"" \
+                "VALUE \"FileVersion\", \"$version\"" ">PerMonitorV2,PerMonitor</dpiAwareness>"; do
+    grep -qF "$wanted" <<<"$resources" ||
+      { echo "windows.sh: $program.exe has no '$wanted' among its resources" >&2; exit 1; }
+  done
+  [ "$(grep -cF "/* RT_ICON */" <<<"$resources")" -eq 7 ] ||
+    { echo "windows.sh: $program.exe has not its icon in seven sizes" >&2; exit 1; }
+done
+
 # velmora-<version>-windows-x64.zip: the four programs (stripped), the README for Windows users
 # and the licences.
 (cd "$build/velmora" && cpack -G ZIP -B "$build/package" >"$build/package.log" 2>&1) ||
