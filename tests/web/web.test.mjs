@@ -792,16 +792,31 @@ describe('installed and offline', () => {
 const scheduled = (audio) => audio.map((e) => e.what === 'stop' ? [e.args[0], 0, e]
                                       : e.what === 'frequency' ? [e.args[1], e.args[0], e] : null)
                                  .filter((e) => e !== null);
+// How far ahead of the audio clock the page puts a tone change it is late for (the library's
+// marginSeconds; the audio clock read for the record may be a render quantum on); from such a
+// change on, the rest of the run sounds that much later.
+const lateMarginSeconds = 0.05;
 function compareTones(page, native, what) {
   assert.equal(page.length, native.length, `${what}: ${page.length} tone changes, natively ${native.length}`);
+  let shift = 0;  // seconds by which late placing has moved the run so far
   for (let i = 0; i < native.length; ++i) {
-    const ticks = (page[i][0] - page[0][0]) / h.tickSeconds;
     const nativeTicks = native[i].tick - native[0].tick;
     const made = page[i][2];
-    assert.ok(Math.abs(ticks - nativeTicks) <= 1,
-              `${what}: change ${i} at tick ${ticks.toFixed(2)}, natively ${nativeTicks} (made at ` +
-              `${(made.pageMs - page[0][2].pageMs).toFixed(1)} ms on the page's clock, ` +
-              `${((made.audioSeconds - page[0][2].audioSeconds) * 1000).toFixed(1)} ms on the audio clock)`);
+    const describe = (ticks) =>
+      `${what}: change ${i} at tick ${ticks.toFixed(2)}, natively ${nativeTicks} (made at ` +
+      `${(made.pageMs - page[0][2].pageMs).toFixed(1)} ms on the page's clock, ` +
+      `${((made.audioSeconds - page[0][2].audioSeconds) * 1000).toFixed(1)} ms on the audio clock, ` +
+      `the run moved ${(shift * 1000).toFixed(1)} ms by late placing before it)`;
+    const unshifted = (page[i][0] - page[0][0]) / h.tickSeconds;
+    if ((unshifted - shift / h.tickSeconds) - nativeTicks > 1) {
+      // Later than its tick: only allowed where the page came too late to place it in time and
+      // put it as soon as it could; the notes after it keep their lengths from there.
+      assert.ok(Math.abs(page[i][0] - (made.audioSeconds + lateMarginSeconds)) < 0.003,
+                `${describe(unshifted)}: late, though it was placed ` +
+                `${((page[i][0] - made.audioSeconds) * 1000).toFixed(1)} ms ahead of the audio clock`);
+      shift = (unshifted - nativeTicks) * h.tickSeconds;
+    }
+    assert.ok(Math.abs(unshifted - shift / h.tickSeconds - nativeTicks) <= 1, describe(unshifted));
     assert.ok(Math.abs(page[i][1] - native[i].hz) <= 1e-6 * native[i].hz,
               `${what}: change ${i} at ${page[i][1]} Hz, natively ${native[i].hz}`);
   }
