@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: cross-test.sh aarch64|wasm}
 build=build-$target
-jobs=$(nproc)
+source scripts/jobs.sh
 common=(-DVELMORA_PROGRAMS=OFF -DVELMORA_TESTS=ON -DVELMORA_WERROR=ON
         -DVELMORA_GTEST_SOURCE=/usr/src/googletest -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 tests=(velmora_tests velmora_extended_tests velmora_options_tests)
@@ -17,7 +17,7 @@ start=$(date +%s)
 case $target in
   aarch64)
     cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake "${common[@]}" >/dev/null
-    cmake --build "$build" -j"$jobs" --target "${tests[@]}" >/dev/null
+    cmake --build "$build" "${build_jobs[@]}" --target "${tests[@]}" >/dev/null
     run=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
     suffix=
     filter=
@@ -30,7 +30,7 @@ case $target in
       -DCMAKE_CXX_FLAGS=-fexceptions \
       "-DCMAKE_EXE_LINKER_FLAGS=-fexceptions -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1" \
       >/dev/null
-    cmake --build "$build" -j"$jobs" --target "${tests[@]}" >/dev/null
+    cmake --build "$build" "${build_jobs[@]}" --target "${tests[@]}" >/dev/null
     run=(node --no-experimental-fetch)
     suffix=.js
     # The heap and stack counts need threads and glibc: CMakeLists.txt leaves them out here.

@@ -9,21 +9,22 @@ case "$mode" in
   serve|--build|--test) ;;
   *) echo "usage: bash scripts/web.sh [--build | --test]" >&2; exit 2 ;;
 esac
-bash scripts/setup.sh "$([ "$mode" = --test ] && echo --tests || echo --web)"
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+# Under scripts/test.sh the set-up is done before the suites start.
+[ -n "${VELMORA_SET_UP:-}" ] || bash scripts/setup.sh "$([ "$mode" = --test ] && echo --tests || echo --web)"
+source scripts/jobs.sh
 site=$PWD/build-web/site
 
 # The native program on the virtual machine: the apps' icons, the index page's screenshots
 # (each program's intro with its prompt) and the browser tests' reference.
 cmake -S . -B build-web/native -DVELMORA_PROGRAMS=OFF -DVELMORA_TESTS=ON >/dev/null
-cmake --build build-web/native -j"$jobs" --target render_native velmora_render_icons
+cmake --build build-web/native "${build_jobs[@]}" --target render_native velmora_render_icons
 build-web/native/velmora_render_icons build-web/icons 192 512
 
 # Debian's emscripten looks for its Node modules there when node is not Debian's own.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 emcmake cmake -S web -B build-web/cmake -DVELMORA_SITE="$site" -DVELMORA_ICONS="$PWD/build-web/icons" \
   -DVELMORA_WERROR=ON >/dev/null
-cmake --build build-web/cmake -j"$jobs"
+cmake --build build-web/cmake "${build_jobs[@]}"
 
 for program in velmora velmora-nl velmora-lenient velmora-lenient-nl; do
   echo 2.0 | build-web/native/render_native "$program" intro |
