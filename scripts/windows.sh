@@ -196,5 +196,22 @@ for test in "${tests[@]}"; do
   fi
   grep -aE "^\[  (PASSED|FAILED) " "$build/$test.log" | tr -d '\r' | sed "s/^/windows $test: /"
 done
+
+# The real programs under wine on Xvfb, against the native program on the virtual machine.
+cmake -S . -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_PROGRAMS=OFF \
+  -DVELMORA_TESTS=ON >"$build/native.log" 2>&1 &&
+  cmake --build "$build/native" -j"$jobs" --target render_native >>"$build/native.log" 2>&1 ||
+  { tail -30 "$build/native.log" >&2; exit 1; }
+python=python3
+python3 -c "import pytest" 2>/dev/null || python=/usr/bin/python3  # Debian's python3-pytest
+if ! VELMORA_BUILD="$build/velmora" VELMORA_WINE_PREFIX="$build/wine" \
+  VELMORA_RENDER_NATIVE="$build/native/render_native" \
+  "$python" -m pytest -q -p no:cacheprovider -rA tests/windows >"$build/programs.log" 2>&1; then
+  status=1
+  tail -60 "$build/programs.log" >&2
+fi
+grep -aE "^(PASSED|FAILED|ERROR) " "$build/programs.log" | sed "s/^/windows programs: /"
+grep -ahoE "[^ ]+ under wine: .*" "$build/programs.log" | sort -u | sed "s/^/windows programs: /"
+tail -1 "$build/programs.log" | sed "s/^/windows programs: /"
 echo "windows: built and ran in $(( $(date +%s) - start )) s"
 exit $status
