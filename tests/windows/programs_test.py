@@ -1,6 +1,6 @@
 """The Windows edition's real programs under wine on Xvfb: the intro pixel for pixel as the
 native program draws it, a key and the first image, a parameter entry that gives three-point
-images, ESC ending with status 0; PrintScreen's PNG in a Pictures folder of Unicode name with
+images, ESC ending with status 0, and the window's close too; PrintScreen's PNG in a Pictures folder of Unicode name with
 its path said whole; the window at 150 % display scaling; the command line; the opening tune
 through a PulseAudio server of the test's own."""
 
@@ -197,3 +197,14 @@ def test_opening_tune_through_wasapi_into_pulseaudio(display, program, tmp_path)
     assert len(notes) == 9, f"{len(notes)} sounds recorded, not the tune's 9 notes"
     for n, (got, want) in enumerate(zip(notes, STRICT_TONES)):
         assert abs(got - want) < 2, f"note {n + 1}: {got:.1f} Hz, not {want:.1f} Hz"
+
+
+def test_closing_the_window_ends_with_status_0(display, program):
+    velmora = program("velmora-lenient-nl")
+    states.at_intro_prompt(display)
+    # Windows turns Alt+F4 into the WM_CLOSE that the window's close button sends.
+    start = time.monotonic()
+    display.key("alt+F4")
+    elapsed = end_time(velmora.process, start)
+    assert elapsed is not None, f"still running {PATIENCE:.0f} s after the window was closed"
+    assert velmora.process.wait() == 0, velmora.describe()
