@@ -15,7 +15,7 @@ case "${1:-}" in
 esac
 root=$PWD
 build=$root/build-windows
-jobs=${VELMORA_JOBS:-$(nproc)}
+source scripts/jobs.sh
 cache=${VELMORA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora/windows}
 start=$(date +%s)
 bash scripts/setup.sh --windows
@@ -92,6 +92,11 @@ fetch_source() {
   return 1
 }
 sources=$build/sources
+# Build folders of runs that used Ninja are made again with make, whose jobserver
+# scripts/test.sh shares among the suites.
+for folder in "$build/sdl2-build" "$build/velmora" "$build/native"; do
+  grep -qs "^CMAKE_GENERATOR:INTERNAL=Ninja$" "$folder/CMakeCache.txt" && rm -rf "$folder"
+done
 sdl_version=$(fetch_source libsdl2 "$sources/sdl2" "$(source_versions libsdl2)")
 png_version=$(fetch_source libpng1.6 "$sources/libpng" "$(source_versions libpng1.6)")
 sdl_source=$(find "$sources/sdl2" -mindepth 1 -maxdepth 1 -type d)
@@ -112,13 +117,13 @@ else
   rm -rf "$libraries" "$build/sdl2-build" "$build/libpng-build"
   # SDL2: the window, events, timers, threads and sound; no joystick, haptics, sensors or GPU
   # APIs that the programs do not use.
-  cmake -S "$sdl_source" -B "$build/sdl2-build" -G Ninja -Wno-dev \
+  cmake -S "$sdl_source" -B "$build/sdl2-build" -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$libraries" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
     -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF -DSDL_CCACHE=OFF >"$build/sdl2-build.log" 2>&1 ||
     { tail -30 "$build/sdl2-build.log" >&2; exit 1; }
-  cmake --build "$build/sdl2-build" -j"$jobs" --target install >>"$build/sdl2-build.log" 2>&1 ||
+  cmake --build "$build/sdl2-build" "${build_jobs[@]}" --target install >>"$build/sdl2-build.log" 2>&1 ||
     { tail -30 "$build/sdl2-build.log" >&2; exit 1; }
   # libpng: its library sources with the configuration it ships ready-made, built directly.
   mkdir -p "$build/libpng-build" "$libraries/include" "$libraries/lib"
@@ -157,11 +162,14 @@ tests_too=OFF
 tests=(velmora_tests velmora_extended_tests velmora_options_tests velmora_sdl_tests
        velmora_windows_tests)
 programs=(velmora velmora-nl velmora-lenient velmora-lenient-nl)
-cmake -S . -B "$build/velmora" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+# The native build's optimisation without its debug information, which would double the time
+# the build takes; the ZIP's programs are stripped.
+cmake -S . -B "$build/velmora" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DVELMORA_WINDOWS_LIBRARIES="$libraries" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
   -DVELMORA_WERROR=$tests_too -DVELMORA_TESTS=$tests_too -DVELMORA_GTEST_SOURCE=/usr/src/googletest \
   -DVELMORA_PROGRAMS=ON >"$build/configure.log" 2>&1 || { tail -30 "$build/configure.log" >&2; exit 1; }
-cmake --build "$build/velmora" -j"$jobs" >"$build/build.log" 2>&1 ||
+cmake --build "$build/velmora" "${build_jobs[@]}" >"$build/build.log" 2>&1 ||
   { grep -B5 -A20 -m3 "error" "$build/build.log" >&2 || tail -40 "$build/build.log" >&2; exit 1; }
 
 # The programs need no DLL but Windows' own, which every Windows since 7 has in System32 (the
@@ -200,15 +208,38 @@ cp "$zip" "$build/"
 echo "windows.sh: built $build/$(basename "$zip") in $(( $(date +%s) - start )) s"
 [ $test_too -eq 1 ] || exit 0
 
-# The unit tests under wine, as the other targets' run under their emulators.
+# The unit tests under wine, as the other targets' run under their emulators, all at once: a
+# test program takes one core.
 status=0
+pids=()
 for test in "${tests[@]}"; do
-  if ! bash scripts/wine.sh "$build/wine" "$build/velmora/$test.exe" --gtest_brief=1 \
-    >"$build/$test.log" 2>&1; then
+  bash scripts/wine.sh "$build/wine" "$build/velmora/$test.exe" --gtest_brief=1 >"$build/$test.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!tests[@]}"; do
+  test=${tests[$i]}
+  if ! wait "${pids[$i]}"; then
     status=1
     tail -40 "$build/$test.log" >&2
   fi
-  grep -aE "^\[  (PASSED|FAILED) " "$build/$test.log" | tr -d '\r' | sed "s/^/windows $test: /"
+  grep -aE "^\[  (PASSED|FAILED) " "$build/$test.log" | tr -d '\r' | sed "s/^/windows $test: /" || true
 done
+
+# The real programs under wine on Xvfb, against the native program on the virtual machine.
+cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=Release -DVELMORA_PROGRAMS=OFF \
+  -DVELMORA_TESTS=ON >"$build/native.log" 2>&1 &&
+  cmake --build "$build/native" "${build_jobs[@]}" --target render_native >>"$build/native.log" 2>&1 ||
+  { tail -30 "$build/native.log" >&2; exit 1; }
+python=python3
+python3 -c "import pytest" 2>/dev/null || python=/usr/bin/python3  # Debian's python3-pytest
+if ! VELMORA_BUILD="$build/velmora" VELMORA_WINE_PREFIX="$build/wine" \
+  VELMORA_RENDER_NATIVE="$build/native/render_native" \
+  "$python" -m pytest -q -p no:cacheprovider -rA tests/windows >"$build/programs.log" 2>&1; then
+  status=1
+  tail -60 "$build/programs.log" >&2
+fi
+grep -aE "^(PASSED|FAILED|ERROR) " "$build/programs.log" | sed "s/^/windows programs: /"
+grep -ahoE "[^ ]+ under wine: .*" "$build/programs.log" | sort -u | sed "s/^/windows programs: /"
+tail -1 "$build/programs.log" | sed "s/^/windows programs: /"
 echo "windows: built and ran in $(( $(date +%s) - start )) s"
 exit $status
