@@ -18,7 +18,8 @@ build=$root/build-windows
 source scripts/jobs.sh
 cache=${VELMORA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora/windows}
 start=$(date +%s)
-bash scripts/setup.sh --windows
+# Under scripts/test.sh the set-up is done before the suites start.
+[ -n "${VELMORA_SET_UP:-}" ] || bash scripts/setup.sh --windows
 mkdir -p "$build"
 
 # apt with a configuration of its own: the machine's Debian entries as deb-src lines, lists and
