@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[2] : "";
     if (program == programs.end() ||
         (mode != "screen" && mode != "intro" && mode != "tune" && mode != "images")) {
-        std::fprintf(stderr, "usage: render_native velmora[-lenient][-nl] screen|intro|tune|images\n");
+        std::fprintf(stderr,
+                     "usage: render_native velmora[-lenient][-nl] screen|intro|tune|images\n");
         return 2;
     }
     const chase::ProgramParts& parts = program->second;
