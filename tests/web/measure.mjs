@@ -86,11 +86,15 @@ for (const engine of imagesOnly ? [] : engines) {
       await h.sleep(2000);
       await page.press('Enter');
       await page.waitFor(() => velmoraTest.context.state === 'suspended', {what: 'the sound to rest', timeout: 8000});
+      // Each process's own time, and only of those still there at the end: a page closed just
+      // before ends meanwhile, and its time would leave the sum.
       const processes = browser.processes();
-      const before = h.cpuSeconds(processes);
+      const before = processes.map((pid) => h.cpuSeconds([pid]));
       const start = performance.now();
       await h.sleep(10000);
-      cpus.push((h.cpuSeconds(processes) - before) / ((performance.now() - start) / 1000) * 100);
+      const used = processes.reduce((sum, pid, i) =>
+        fs.existsSync(`/proc/${pid}`) ? sum + h.cpuSeconds([pid]) - before[i] : sum, 0);
+      cpus.push(used / ((performance.now() - start) / 1000) * 100);
       await page.close();
     }
   } finally {
