@@ -37,13 +37,14 @@ if [ "$mode" = --test-only ]; then
   exit
 fi
 
-bash scripts/setup.sh "$([ "$mode" = --test ] && echo --tests || echo --web)"
-jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
+# Under scripts/test.sh the set-up is done before the suites start.
+[ -n "${VELMORA_SET_UP:-}" ] || bash scripts/setup.sh "$([ "$mode" = --test ] && echo --tests || echo --web)"
+source scripts/jobs.sh
 
 # The native program on the virtual machine: the apps' icons, the index page's screenshots
 # (each program's intro with its prompt) and the browser tests' reference.
 cmake -S . -B build-web/native -DVELMORA_PROGRAMS=OFF -DVELMORA_TESTS=ON >/dev/null
-cmake --build build-web/native -j"$jobs" --target render_native velmora_render_icons
+cmake --build build-web/native "${build_jobs[@]}" --target render_native velmora_render_icons
 build-web/native/velmora_render_icons build-web/icons 192 512
 mkdir -p build-web/screenshots
 for program in velmora velmora-nl velmora-lenient velmora-lenient-nl; do
@@ -55,7 +56,7 @@ done
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 emcmake cmake -S web -B build-web/cmake -DVELMORA_SITE="$site" -DVELMORA_ICONS="$PWD/build-web/icons" \
   -DVELMORA_SCREENSHOTS="$PWD/build-web/screenshots" -DVELMORA_WERROR=ON >/dev/null
-cmake --build build-web/cmake -j"$jobs"
+cmake --build build-web/cmake "${build_jobs[@]}"
 
 echo "The site is in $site"
 

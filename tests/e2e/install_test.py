@@ -26,7 +26,11 @@ import pytest
 
 import intro_test
 from desktop import window_of, window_property
-from harness import BUILD, PALETTE
+from harness import BUILD, PALETTE, PATIENCE, sanitized
+
+# The installed tree and the package, not the code that runs: a sanitizer's build has
+# nothing to add.
+pytestmark = pytest.mark.skipif(sanitized(), reason="a sanitizer's build")
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PROGRAMS = ["velmora", "velmora-nl", "velmora-lenient", "velmora-lenient-nl"]
@@ -298,7 +302,7 @@ def check_package(display, start_program):
         icon = window_property(display, window_of(display, program), "_NET_WM_ICON")
         assert "Icon (64 x 64)" in icon, f"the packaged velmora's window has no icon: {icon[:80]!r}"
         display.key("Escape")
-        status, _ = program.wait(5)
+        status, _ = program.wait(PATIENCE)
         assert status == 0, f"ESC at the intro: {program.describe()}"
 
 
