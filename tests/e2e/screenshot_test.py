@@ -111,8 +111,8 @@ def as_user_nobody(folder):
     as nobody."""
     folder.chmod(0o555)
     if os.geteuid() != 0:
-        return []
-    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        return [], ""
+    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"], ""
 
 
 def on_a_full_disk(folder):
@@ -122,24 +122,22 @@ def on_a_full_disk(folder):
     if subprocess.run(["unshare", "-rm", "sh", "-c", mount], stdout=subprocess.DEVNULL,
                       stderr=subprocess.DEVNULL).returncode != 0:
         pytest.skip("no mount namespace of our own can be made here (unshare -rm)")
-    return ["unshare", "-rm", "sh", "-c", f'{mount} && head -c 1M /dev/zero > {folder}/filler 2>/dev/null; '
-            'exec "$0" "$@"']
+    return ["unshare", "-rm"], f"{mount} || exit 125; head -c 1M /dev/zero > {folder}/filler 2>/dev/null; "
 
 
-# case, what is done to the pictures folder (the command the program runs under), the reason said
+# case, what is done to the pictures folder (the command the program runs under and what it
+# runs first), the reason said
 FAILED_SAVES = [
     ("a full disk", on_a_full_disk, "No space left on device"),
     ("no write permission", as_user_nobody, "Permission denied"),
 ]
 
 
-def listing_afterwards(folder, prefix):
-    """The program run under prefix by a shell that lists the folder once it has ended (on
-    standard output, which the program leaves empty), there where the program saw it, and ends
-    with its status."""
-    return prefix[:-1] + [prefix[-1].replace('exec "$0" "$@"', f'"$0" "$@"; s=$?; ls -A {folder}; exit $s')] \
-        if prefix[:1] == ["unshare"] else \
-        prefix + ["sh", "-c", f'"$0" "$@"; s=$?; ls -A {folder}; exit $s']
+def listing_afterwards(folder, prefix, setup):
+    """The program run under prefix by a shell that runs setup first and lists the folder once
+    the program has ended (on standard output, which the program leaves empty), there where the
+    program saw it, and ends with the program's status."""
+    return prefix + ["sh", "-c", f'{setup}"$0" "$@"; s=$?; ls -A {folder}; exit $s']
 
 
 @pytest.fixture
@@ -159,7 +157,7 @@ def test_a_failed_save_says_why_in_one_line_and_leaves_no_file(display, program,
     folder = open_folder / "pictures"
     folder.mkdir()
     velmora = program("velmora", env={"HOME": str(folder), "XDG_PICTURES_DIR": str(folder)},
-                      prefix=listing_afterwards(folder, prepare(folder)), cwd="/")
+                      prefix=listing_afterwards(folder, *prepare(folder)), cwd="/")
     states.at_intro_prompt(display)
     # ESC at the prompt ends the program once the press before it has been taken.
     display.key("Print", "Escape")
