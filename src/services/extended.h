@@ -87,48 +87,10 @@ inline bool twoSumIsExact(double x, double y, double sum) {
     return (x - (sum - yPart)) + (y - yPart) == 0;
 }
 
-// Near a midpoint, most often on one (alpha = 0.5, 0.25, ...): when 1 - alpha has 29 bits or
-// fewer, t3 is exact, and when the sum s is too, both formats round the same exact value once.
-inline bool sumIsExact(double a, double t1, double t3, double s) {
-    const double t2 = 1 - a;
-    std::uint64_t t2Bits;
-    std::memcpy(&t2Bits, &t2, sizeof t2);
-    return (t2Bits & 0xFFFFFF) == 0 && twoSumIsExact(t1, t3, s);
-}
-
-// In double, t1 = alpha × own is exact, and so is 1 - alpha for 2^-29 <= |alpha| <= 1. Of the
-// two roundings left, of t3 = (1 - alpha) × next and of the sum s, each errs by at most 2^-53
-// of its result and the x87's by 2^-64, so the x87's sum lies within 1.001 × 2^-53 × (|t3| +
-// |s|) <= 1.001 × 2^-52 × (|t1| + |t3|) of s. The bound taken, 2^-50 × (|t1| + |t3|), is twice
-// that, which also covers rounding the interval's ends, and it does not wait for s. When both
-// ends round to the same float, so does the x87's sum; otherwise integers decide. A fused
-// multiply-add in place of a rounding only makes the error smaller.
-[[gnu::noinline]] inline float chaseMixBounded(float alpha, float own, float next) {
-    const double a = alpha;
-    const double magnitude = std::fabs(a);
-    if (magnitude >= 0x1p-29 && magnitude <= 1) {
-        const double t1 = a * own;
-        const double t3 = (1 - a) * next;
-        const double s = t1 + t3;
-        const double bound = (std::fabs(t1) + std::fabs(t3)) * 0x1p-50;
-        const auto low = static_cast<float>(s - bound);
-        const auto high = static_cast<float>(s + bound);
-        // Compared as bits: an interval across zero gives -0 and +0, which must not pass.
-        if (bitsOf(low) == bitsOf(high)) return low;
-        if (sumIsExact(a, t1, t3, s)) return static_cast<float>(s);
-    }
-    return chaseMixExact(alpha, own, next);
-}
-
-// On a midpoint or near one.
-[[gnu::noinline]] inline float chaseMixNearMidpoint(float alpha, float own, float next) {
-    const double a = alpha;
-    const double t1 = a * own;
-    const double t3 = (1 - a) * next;
-    const double s = t1 + t3;
-    if (sumIsExact(a, t1, t3, s)) return static_cast<float>(s);
-    return chaseMixExact(alpha, own, next);
-}
+// The mixes that the program's case below leaves, out of line, with alpha × own and
+// (1 - alpha) × next as chaseMix has them in double: see extended.cpp.
+float chaseMixSlow(float alpha, float own, float next, double t1, double t3);
+float chaseMixNearMidpoint(float alpha, float own, float next, double t1, double t3);
 
 }  // namespace detail
 
@@ -141,7 +103,8 @@ inline bool sumIsExact(double a, double t1, double t3, double s) {
 // calls it for every point of every step.
 inline float chaseMix(float alpha, float own, float next) {
     const double a = alpha;
-    const double s = a * own + (1 - a) * next;
+    const double t1 = a * own, t3 = (1 - a) * next;
+    const double s = t1 + t3;
     std::uint64_t sBits;
     std::memcpy(&sBits, &s, sizeof s);
     const std::uint32_t alphaBits = detail::bitsOf(alpha), ownBits = detail::bitsOf(own);
@@ -149,9 +112,9 @@ inline float chaseMix(float alpha, float own, float next) {
         ((ownBits - 0x0F800000u) | ownBits | detail::bitsOf(next)) < 0x80000000u) [[likely]] {
         if (std::uint32_t(sBits & 0x1FFFFFFF) - (0x10000000u - 2) > 4) [[likely]]
             return static_cast<float>(s);
-        return detail::chaseMixNearMidpoint(alpha, own, next);
+        return detail::chaseMixNearMidpoint(alpha, own, next, t1, t3);
     }
-    return detail::chaseMixBounded(alpha, own, next);
+    return detail::chaseMixSlow(alpha, own, next, t1, t3);
 }
 
 // Where the sum of two floats is exact in double, it is the x87's sum too, which is then exact

@@ -358,6 +358,12 @@ TEST(ChaseMix, EdgeCases) {
         {0.5f,            1.0f,             0x1.000006p0f,    0x3F800002},  // tie, to even above
         {0.75f,           0x1.000002p1f,    0x1p-60f,         0x3FC00002},  // a midpoint and a hair
         {0.75f,           0x1.000002p1f,    -0x1p-60f,        0x3FC00001},  // double gets this wrong
+        // A midpoint, and (1 - alpha) x next, of 77 bits, a hair above half the x87's quantum
+        // there: the x87 rounds it to 64 bits above that half, double onto it (a tie).
+        {0x1.7fffdcp-20f, 0x1.8p+83f,       0x1.000018p+0f,   0x5F8FFFF3},
+        {0x1.7fffdcp-20f, -0x1.8p+83f,      -0x1.000018p+0f,  0xDF8FFFF3},
+        {0x1.7fffdcp-20f, 0x1.8p+83f,       -0x1.000018p+0f,  0x5F8FFFF2},
+        {0x1.7fffdcp-20f, 0x1.8p+82f,       0x1.000018p+0f,   0x5F0FFFF3},
         {0.5f,            0.0f,             0.0f,             0x00000000},
         {0.5f,            -0.0f,            -0.0f,            0x80000000},  // -0 stays
         {0.5f,            1.0f,             -1.0f,            0x00000000},  // cancellation gives +0
