@@ -3,6 +3,7 @@
 // operation rounded to nearest even, the result rounded once to float).
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -81,9 +82,10 @@ inline std::uint32_t bitsOf(float f) {
     return bits;
 }
 
-// Whether sum, x + y rounded to double, is the exact sum: Knuth's two-sum leaves no error.
-inline bool twoSumIsExact(double x, double y, double sum) {
-    const double yPart = sum - x;
+// Whether sum, x + y rounded to T, is the exact sum: Knuth's two-sum leaves no error.
+template <typename T>
+inline bool twoSumIsExact(T x, T y, T sum) {
+    const T yPart = sum - x;
     return (x - (sum - yPart)) + (y - yPart) == 0;
 }
 
@@ -120,25 +122,40 @@ inline float chaseMix(float alpha, float own, float next) {
 // Where the sum of two floats is exact in double, it is the x87's sum too, which is then exact
 // as well: both round the same value to float and compare the same value. It is exact when
 // Knuth's two-sum leaves no error; so for the step counter's whole numbers, whose sums are
-// whole numbers far below 2^53.
+// whole numbers far below 2^53. Where the sum is exact in float already (whole numbers below
+// 2^24), the float add alone gives it, which the counter's next step waits for instead of two
+// conversions and a double add; not where floats are added in wider registers (the x87's).
 namespace detail {
 inline bool exactSum(float a, float b, double& sum) {
     sum = double{a} + b;
-    return twoSumIsExact(a, b, sum);
+    return twoSumIsExact<double>(a, b, sum);
 }
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+constexpr bool floatSumsRound = true;
+#else
+constexpr bool floatSumsRound = false;
+#endif
 }  // namespace detail
 
 inline float sumOfSingles(float a, float b) {
+    if constexpr (detail::floatSumsRound) {
+        const float single = a + b;
+        if (detail::twoSumIsExact(a, b, single)) [[likely]]
+            return single;
+    }
     double sum;
-    if (detail::exactSum(a, b, sum)) [[likely]]
-        return static_cast<float>(sum);
+    if (detail::exactSum(a, b, sum)) return static_cast<float>(sum);
     return sumOfSinglesExact(a, b);
 }
 
 inline bool sumIsBelow(float a, float b, float limit) {
+    if constexpr (detail::floatSumsRound) {
+        const float single = a + b;
+        if (detail::twoSumIsExact(a, b, single)) [[likely]]
+            return single < limit;
+    }
     double sum;
-    if (detail::exactSum(a, b, sum)) [[likely]]
-        return sum < limit;
+    if (detail::exactSum(a, b, sum)) return sum < limit;
     return sumIsBelowExact(a, b, limit);
 }
 

@@ -694,4 +694,33 @@ TEST(StepCounter, AdvancesAndStopsAsTheX87s) {
     EXPECT_EQ(hash.value(), 0xC868C7EE4C7CE3D8u);
 }
 
+// Whole numbers where a float stops holding their sums: below 2^24 the float sum is exact, above
+// it the sum rounds once, to even, and the test sees the exact sum.
+TEST(StepCounter, SumsPastWholeFloats) {
+    struct Case {
+        float a, b, limit;
+        float sum;
+        bool below;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {16777215.0f, 1.0f, 16777216.0f, 16777216.0f, false},  // exact in float, on the limit
+        {16777214.0f, 1.0f, 16777216.0f, 16777215.0f, true},
+        {16777216.0f, 1.0f, 16777216.0f, 16777216.0f, false},  // 2^24 + 1 rounds down to even
+        {16777218.0f, 1.0f, 16777220.0f, 16777220.0f, true},   // 2^24 + 3 rounds up, is below
+        {16777218.0f, 3.0f, 16777220.0f, 16777220.0f, false},  // exact again, on the limit
+        {-16777218.0f, -1.0f, -16777219.0f, -16777220.0f, false},
+        {-0.0f, -0.0f, 0.0f, -0.0f, false},
+        {3.5f, 0.25f, 3.75f, 3.75f, false},  // fractional, exact in float
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(bits(extended::sumOfSingles(c.a, c.b)), bits(c.sum)) << c.a << " + " << c.b;
+        EXPECT_EQ(extended::sumIsBelow(c.a, c.b, c.limit), c.below) << c.a << " + " << c.b;
+        if (!oracle::available) continue;
+        EXPECT_EQ(bits(oracle::sumOfSingles(c.a, c.b)), bits(c.sum)) << c.a << " + " << c.b;
+        EXPECT_EQ(oracle::sumIsBelow(c.a, c.b, c.limit), c.below) << c.a << " + " << c.b;
+    }
+}
+
 }  // namespace
