@@ -41,13 +41,15 @@ if(WIN32)
 endif()
 
 # The manual page and the package's changelog, compressed as Debian wants them: -n keeps the
-# name and time out, so that the same sources give the same bytes.
+# name and time out, so that the same sources give the same bytes. The page is in section 1,
+# the user's commands, with the programs in bin and the package in the section education.
 find_program(GZIP gzip REQUIRED)
 set(data_dir ${CMAKE_SOURCE_DIR}/data)
+set(manual_page velmora.1)
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/velmora.6.gz
-  COMMAND ${GZIP} -9nc ${data_dir}/velmora.6 > ${CMAKE_BINARY_DIR}/velmora.6.gz
-  DEPENDS ${data_dir}/velmora.6
+  OUTPUT ${CMAKE_BINARY_DIR}/${manual_page}.gz
+  COMMAND ${GZIP} -9nc ${data_dir}/${manual_page} > ${CMAKE_BINARY_DIR}/${manual_page}.gz
+  DEPENDS ${data_dir}/${manual_page}
   COMMENT "Compressing the manual page")
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
@@ -55,7 +57,7 @@ add_custom_command(
   DEPENDS ${data_dir}/changelog
   COMMENT "Compressing the changelog")
 add_custom_target(velmora_documents ALL
-  DEPENDS ${CMAKE_BINARY_DIR}/velmora.6.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+  DEPENDS ${CMAKE_BINARY_DIR}/${manual_page}.gz ${CMAKE_BINARY_DIR}/changelog.gz)
 
 # The install tree. The programs go to bin, the place the desktop entries' Exec finds them
 # on PATH; everything else is where the freedesktop and Debian conventions look.
@@ -76,13 +78,13 @@ endforeach()
 install(FILES ${data_dir}/io.github.velmora.velmora.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # One page covers the four programs, under the first one's name; the others' names lead to it.
-install(FILES ${CMAKE_BINARY_DIR}/velmora.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_BINARY_DIR}/${manual_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 list(SUBLIST VELMORA_PROGRAM_NAMES 1 -1 other_programs)
 foreach(program IN LISTS other_programs)
   install(CODE "
-    set(page \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man6/${program}.6.gz\")
+    set(page \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/${program}.1.gz\")
     message(STATUS \"Installing: \${page}\")
-    file(CREATE_LINK velmora.6.gz \${page} SYMBOLIC)")
+    file(CREATE_LINK ${manual_page}.gz \${page} SYMBOLIC)")
 endforeach()
 install(FILES ${data_dir}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
@@ -107,9 +109,21 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# A demonstration to learn from; Debian's section games would want the programs in /usr/games.
+# A demonstration to learn from, as its menu entries' categories (Education, Math) say; Debian's
+# section games would want the programs in /usr/games and the manual page in section 6.
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# The times of the package's files and archives: SOURCE_DATE_EPOCH where the packager gives it,
+# else the changelog's latest entry (as dpkg takes it), so that the same sources give the same
+# package at any time.
+find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
+if(DPKG_PARSECHANGELOG)
+  execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${data_dir}/changelog -STimestamp
+    OUTPUT_VARIABLE CPACK_VELMORA_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${data_dir}/changelog)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
+endif()
 include(CPack)

@@ -3,7 +3,7 @@
 # and runs the unit tests of each build (the end-to-end tests run on the main build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+source scripts/jobs.sh
 # Compiler, build type and, where it is not the compiler's own, the C++ library.
 builds=(
   "g++ Debug"
@@ -24,7 +24,7 @@ for entry in "${builds[@]}"; do
   start=$(date +%s)
   cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE="$type" \
     -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON "${options[@]}" >/dev/null
-  cmake --build "$dir" -j"$jobs" >/dev/null
-  result=$(ctest --test-dir "$dir" -LE e2e -j"$jobs" --output-on-failure) || { echo "$result"; exit 1; }
+  cmake --build "$dir" "${build_jobs[@]}" >/dev/null
+  result=$(ctest --test-dir "$dir" -LE e2e -j"$test_jobs" --output-on-failure) || { echo "$result"; exit 1; }
   echo "$compiler $type${library:+ $library}: $(grep 'tests passed' <<<"$result"), built and tested in $(( $(date +%s) - start )) s"
 done

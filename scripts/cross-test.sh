@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: cross-test.sh aarch64|i686|s390x|wasm}
-jobs=$(nproc)
+source scripts/jobs.sh
 # The native build's optimisation without its debug information, which would double the time
 # these builds take.
 common=(-DVELMORA_PROGRAMS=OFF -DVELMORA_TESTS=ON -DVELMORA_WERROR=ON
@@ -47,7 +47,7 @@ build_linux() {
   shift 2
   cmake -S . -B "build-$label" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain.cmake" "${common[@]}" "$@" \
     >/dev/null
-  cmake --build "build-$label" -j"$jobs" --target "${tests[@]}" >/dev/null
+  cmake --build "build-$label" "${build_jobs[@]}" --target "${tests[@]}" >/dev/null
 }
 
 case $target in
@@ -77,7 +77,7 @@ case $target in
       -DCMAKE_CXX_FLAGS=-fexceptions \
       "-DCMAKE_EXE_LINKER_FLAGS=-fexceptions -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1" \
       >/dev/null
-    cmake --build build-wasm -j"$jobs" --target "${tests[@]}" >/dev/null
+    cmake --build build-wasm "${build_jobs[@]}" --target "${tests[@]}" >/dev/null
     # The heap and stack counts need threads with stacks of their own: the build leaves them out.
     run_tests build-wasm wasm .js node --no-experimental-fetch
     ;;

@@ -10,8 +10,9 @@ seconds=${1:-30}
 build=build-fuzz
 targets=(psf_font strict_number lenient_number note_string)
 
+source scripts/jobs.sh
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" "${build_jobs[@]}" >/dev/null
 
 status=0
 for target in "${targets[@]}"; do

@@ -5,20 +5,20 @@
 # queue, and TSan must report nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+source scripts/jobs.sh
 
 cmake -B build-asan -DVELMORA_TESTS=ON -DVELMORA_SANITIZE=address,undefined >/dev/null
-cmake --build build-asan -j"$jobs"
+cmake --build build-asan "${build_jobs[@]}"
 # SDL's D-Bus connection is never closed, so libdbus leaves a block behind when the real
 # program finds no display and returns.
 printf 'leak:libdbus-1.so\n' >build-asan/leaks.supp
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 LSAN_OPTIONS=suppressions=$PWD/build-asan/leaks.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  ctest --test-dir build-asan --output-on-failure -j"$test_jobs"
 
 cmake -B build-tsan -DVELMORA_TESTS=OFF -DVELMORA_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j"$jobs" --target velmora velmora-lenient
+cmake --build build-tsan "${build_jobs[@]}" --target velmora velmora-lenient
 reports=$PWD/build-tsan/reports
 rm -rf "$reports"
 mkdir -p "$reports"
@@ -30,7 +30,8 @@ export LP_NUM_THREADS=0
 VELMORA_BUILD=$PWD/build-tsan python3 - <<'EOF'
 import os, signal, sys, tempfile, time
 sys.path.insert(0, "tests/e2e")
-from harness import Display, Program
+import states
+from harness import PATIENCE, Display, Program, screen_when
 
 def session(display, name, env, end):
     """The intro, images with every command key, a parameter entry and the beep, then the end."""
@@ -38,25 +39,26 @@ def session(display, name, env, end):
         sound = os.path.join(tmp, "sound.raw") if env is None else None
         program = Program(display, name, sound_file=sound, extra_env=env)
         try:
-            time.sleep(2)  # the intro and its tune
-            display.key("space")
-            time.sleep(1)
+            states.to_images(display)
+            # The keys come a little apart, over the images; each pressed twice in all.
             for key in ("F1", "F2", "F3", "F4", "a", "space", "F2", "F4", "F1", "F3"):
                 display.key(key)
                 time.sleep(0.3)
             display.key("Return")
-            time.sleep(0.5)
+            screen_when(display, states.parameter_prompt_shown, "the parameter prompt")
             for answer in ("x", "200", "12", "50000", "500", "1.5", "0.9"):
+                before = display.screen()
                 display.type(answer)
                 display.key("Return")
-                time.sleep(0.3)
-            time.sleep(1)
+                screen_when(display, lambda s: s != before, f"the answer {answer} taken")
+            states.at_image(display)
             display.key("a")  # the wait on: a beep after each image
-            time.sleep(1)
+            picture = states.waiting_picture(display)
             display.key("b")
-            time.sleep(1)
+            screen_when(display, lambda s: s != picture, "the next image")
+            states.waiting_picture(display)
             end(display, program)
-            status, _ = program.wait(10)
+            status, _ = program.wait(PATIENCE)
             err = program.stderr()
             assert status == 0, f"{name}: status {status}\n{err}"
         finally:

@@ -33,7 +33,7 @@ if [ "${1:-}" = "--tests" ]; then
              g++-aarch64-linux-gnu g++-i686-linux-gnu g++-s390x-linux-gnu qemu-user
              emscripten clang-19 libc++-14-dev libc++abi-14-dev
              libxtst6 pulseaudio pulseaudio-utils
-             dbus-daemon dbus-bin dbus-session-bus-common strace stress-ng
+             dbus-daemon dbus-bin dbus-session-bus-common strace stress-ng ccache
              firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0)
 fi
 

@@ -8,7 +8,7 @@ import subprocess
 
 import pytest
 
-from harness import BUILD
+from harness import BUILD, PATIENCE
 from install_test import project_version
 
 VERSION = project_version()
@@ -45,7 +45,7 @@ CASES = [
                          ids=[f"{c[0]} {' '.join(c[1])}" for c in CASES])
 def test_the_command_line(program, name, args, status, stream, first, second):
     velmora = program(name, display=None, args=args)
-    got, _ = velmora.wait(5)
+    got, _ = velmora.wait(PATIENCE)
     out, err = velmora.stdout(), velmora.stderr()
     assert got == status, f"status {got}: {out!r} {err!r}"
     written, other = (out, err) if stream == "out" else (err, out)

@@ -10,7 +10,8 @@ import tempfile
 
 import pytest
 
-from harness import BUILD, wait_for
+import states
+from harness import BUILD, PATIENCE, screen_when
 
 
 def start_as(display, home, user, extra_env=None):
@@ -26,12 +27,10 @@ def start_as(display, home, user, extra_env=None):
 def run_to_the_window(display, home, user, extra_env=None):
     velmora = start_as(display, home, user, extra_env)
     try:
-        shown = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "."], env=dict(display.env),
-                                                stdout=subprocess.DEVNULL).returncode == 0, 10)
-        assert shown, "no window"
+        screen_when(display, states.intro_dots_shown, "the intro in the window")
         display.key("space")
         display.key("Escape")
-        _, said = velmora.communicate(timeout=5)
+        _, said = velmora.communicate(timeout=PATIENCE)
         assert (velmora.returncode, said) == (0, ""), f"status {velmora.returncode}, said {said!r}"
     finally:
         if velmora.poll() is None:

@@ -1,10 +1,27 @@
-"""Fixtures of the end-to-end tests: a display, the programs on it, and a sound capture."""
+"""Fixtures of the end-to-end tests: a display, the programs on it, and a sound capture; and
+the mark of the tests that time the program (`-m timing`, or `-m "not timing"` without them)."""
 
 import pytest
 
 import harness
 
 ON_THE_TEST_DISPLAY = object()
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "timing: checks one of the program's own bounds on time, CPU or wake-ups, which "
+        "holds on a machine that is not busy with other work: such tests run apart (ctest -L timing)")
+
+
+def pytest_deselected(items):
+    pytest_deselected.count = getattr(pytest_deselected, "count", 0) + len(items)
+
+
+def pytest_sessionfinish(session, exitstatus):
+    # A file whose tests the mark all left out has passed; one that has no test still fails.
+    if exitstatus == pytest.ExitCode.NO_TESTS_COLLECTED and getattr(pytest_deselected, "count", 0):
+        session.exitstatus = pytest.ExitCode.OK
 
 
 @pytest.fixture

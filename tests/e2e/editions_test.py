@@ -6,7 +6,10 @@ import os
 import pytest
 
 from edition_texts import DUTCH, ENGLISH, all_texts
-from harness import BUILD
+from harness import BUILD, sanitized
+
+# The binaries' texts, not the code that runs: a sanitizer's build has nothing to add.
+pytestmark = pytest.mark.skipif(sanitized(), reason="a sanitizer's build")
 
 # The texts in which the editions differ; the ESC line is the same in both.
 COMMON = [line for line in ENGLISH["key_lines"] if line in DUTCH["key_lines"]]

@@ -1,63 +1,43 @@
-"""What the ending tests check a program with: keys sent at a known moment, the moment it
-ended, and whether anything of it still runs."""
+"""What the ending tests check a program with: the moment it ended, and whether anything of it
+still runs."""
 
 import ctypes
 import os
 import select
 import time
 
-from harness import BUILD
+from harness import BUILD, PATIENCE
 
-
-class Keys:
-    """Presses keys through XTest from this process: timed to the moment the server gets them,
-    without xdotool's start-up in between."""
-
-    def __init__(self, display):
-        self.x11 = ctypes.CDLL("libX11.so.6")
-        self.xtst = ctypes.CDLL("libXtst.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XStringToKeysym.restype = ctypes.c_ulong
-        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                                ctypes.c_ulong]
-        self.connection = self.x11.XOpenDisplay(display.name.encode())
-        assert self.connection, "cannot reach the X server"
-
-    def press(self, *names):
-        """Holds the keys down in order and lets them go; returns when the server has them."""
-        codes = [self.x11.XKeysymToKeycode(self.connection, self.x11.XStringToKeysym(n.encode()))
-                 for n in names]
-        for code in codes:
-            self.xtst.XTestFakeKeyEvent(self.connection, code, 1, 0)
-        for code in reversed(codes):
-            self.xtst.XTestFakeKeyEvent(self.connection, code, 0, 0)
-        self.x11.XFlush(self.connection)
-
-    def close(self):
-        self.x11.XCloseDisplay(self.connection)
+# What the test's programs leave behind stays the test's child, not init's, so that it is
+# found among the test's own processes while other tests run their programs beside it.
+PR_SET_CHILD_SUBREAPER = 36
+ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
 
 def running_copies(name="velmora"):
-    """Processes that run this build's program of that name."""
+    """The processes under this test's that run this build's program of that name."""
     program = os.path.realpath(os.path.join(BUILD, name))
-    found = []
+    parents, running = {}, []
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
                 if os.path.realpath(f"/proc/{entry}/exe") == program:
-                    found.append(int(entry))
-            except OSError:
+                    running.append(int(entry))
+            except (OSError, IndexError, ValueError):
                 pass
-    return found
+
+    def ours(pid):
+        while pid > 1:
+            if pid == os.getpid():
+                return True
+            pid = parents.get(pid, 0)
+        return False
+    return [pid for pid in running if ours(pid)]
 
 
-def end_time(process, start, timeout=5.0):
+def end_time(process, start, timeout=PATIENCE):
     """Seconds from start until the process ends, seen on its pid descriptor; None if it runs on."""
     fd = os.pidfd_open(process.pid)
     try:

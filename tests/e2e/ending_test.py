@@ -5,19 +5,22 @@ a second of the event (of the moment it reads a key, for the keys), with status 
 ended it and 1 with one line on standard error when the display was lost; nothing of it is left
 running and its sound file stops growing."""
 
-import array
 import os
 import signal
 import statistics
 import subprocess
-import sys
 import time
 
 import pytest
 
-from ending_checks import Keys, end_time, running_copies
-from harness import BYTES_PER_SECOND, TICK_SECONDS, Display, Program
+import states
+import xlib
+from desktop import window_of
+from ending_checks import end_time, running_copies
+from harness import (PATIENCE, SAMPLE_RATE, TICK_SECONDS, Display, Program, SoundCapture, check_bound,
+                     count, screen_when)
 
+pytestmark = pytest.mark.timing
 
 # The strict beep: 31 player ticks.
 BEEP_SECONDS = 31 * TICK_SECONDS
@@ -31,91 +34,53 @@ def display():
 
 
 @pytest.fixture
-def sound_file(tmp_path):
-    return str(tmp_path / "sound.raw")
+def sound(tmp_path):
+    return SoundCapture(str(tmp_path / "sound.raw"))
 
 
 @pytest.fixture
-def program(display, sound_file):
-    p = Program(display, sound_file=sound_file)
+def program(display, sound):
+    p = Program(display, sound_file=sound.path)
     yield p
     p.kill()
 
 
-def sound_size(path):
-    return os.path.getsize(path) if os.path.exists(path) else 0
-
-
-def wait_for_sound(path, offset, timeout=10):
-    """The byte offset of the first sample that is not silent at or after offset, as soon as the
-    program has written it."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path):
-            with open(path, "rb") as f:
-                f.seek(offset)
-                data = f.read()
-            data = data[: len(data) // 2 * 2]
-            rest = data.lstrip(b"\0")
-            if rest:
-                return offset + (len(data) - len(rest)) // 2 * 2
-            offset += len(data)
-        time.sleep(0.002)
-    raise AssertionError("the program played nothing")
-
-
-def sound_length(path, offset):
+def sound_length(sound, offset):
     """Seconds from offset to the last sample that is not silent."""
-    samples = array.array("h")
-    with open(path, "rb") as f:
-        f.seek(offset)
-        data = f.read()
-    samples.frombytes(data[: len(data) // 2 * 2])
+    samples = sound.samples(offset)
     last = max((i for i, v in enumerate(samples) if v), default=-1)
-    return (last + 1) / 48000
+    return (last + 1) / SAMPLE_RATE
 
 
 # States. The intro looks at the keyboard only at the end of each half second of its prompt,
 # which begins near the end of the tune.
 
 def intro_tune(display, sound):
-    wait_for_sound(sound, 0)
-    time.sleep(0.2)
+    states.first_sound(sound, 0, "the intro's tune")
 
 
 def intro_prompt(display, sound):
-    wait_for_sound(sound, 0)
-    time.sleep(1.0)
+    states.at_intro_prompt(display)
 
 
 def images(display, sound):
-    intro_prompt(display, sound)
-    display.key("space")
-    time.sleep(1.5)
+    states.to_images(display)
 
 
 def waiting_image(display, sound):
-    intro_prompt(display, sound)
-    display.key("a")  # ends the intro
-    time.sleep(1.0)
-    offset = sound_size(sound)
-    display.key("a")  # switches the wait on: the next image ends with the beep and waits
-    wait_for_sound(sound, offset)
-    time.sleep(0.3)
+    states.to_waiting_image(display, sound)
 
 
 def beep(display, sound):
     """Returns with the beep sounding, and the offset of its first sample."""
-    waiting_image(display, sound)
-    offset = sound_size(sound)
+    states.to_waiting_image(display, sound)
+    offset = sound.size()
     display.key("b")
-    return wait_for_sound(sound, offset)
+    return states.first_sound(sound, offset, "the beep after the next image")
 
 
 def parameter_prompt(display, sound):
-    images(display, sound)
-    display.key("Return")
-    time.sleep(0.6)
+    states.to_parameter_prompt(display)
 
 
 def large_image(display, sound):
@@ -123,7 +88,8 @@ def large_image(display, sound):
     for answer in ("100", "10000", "0.99"):
         display.type(answer)
         display.key("Return")
-    time.sleep(0.3)
+    # The large image has begun once its first ring (colour 8) is drawn.
+    screen_when(display, lambda s: count(s, 8) > 0, "the image after the answers 100, 10000 and 0.99")
 
 
 # name, how to reach it, how long the program may take by design before it reads a key
@@ -136,12 +102,6 @@ STATES = [
     ("parameter prompt", parameter_prompt, 0.0),
     ("large image", large_image, 0.0),
 ]
-
-
-def window_of(display, process):
-    found = subprocess.run(["xdotool", "search", "--sync", "--pid", str(process.pid)],
-                           env=display.env, check=True, stdout=subprocess.PIPE, timeout=10)
-    return found.stdout.split()[0].decode()
 
 
 # Events: each starts the end and returns the moment it did so.
@@ -174,12 +134,9 @@ def sigterm_then_x_killed(display, program, window):
 
 def key_press(*names):
     def press(display, program, window):
-        keys = Keys(display)
-        try:
+        with xlib.Connection(display) as keys:
             start = time.monotonic()
             keys.press(*names)
-        finally:
-            keys.close()
         return start
     return press
 
@@ -229,10 +186,10 @@ def report_times():
 
 @pytest.mark.parametrize("event_name, event, status, is_key", EVENTS, ids=[e[0] for e in EVENTS])
 @pytest.mark.parametrize("state_name, reach, key_delay", STATES, ids=[s[0] for s in STATES])
-def test_ends_at_once(display, program, sound_file, state_name, reach, key_delay, event_name,
+def test_ends_at_once(display, program, sound, state_name, reach, key_delay, event_name,
                       event, status, is_key):
-    window = window_of(display, program.process)
-    beep_at = reach(display, sound_file)
+    window = window_of(display, program)
+    beep_at = reach(display, sound)
     assert program.process.poll() is None, f"{state_name}: the program {program.describe()}"
     start = event(display, program, window)
 
@@ -245,26 +202,24 @@ def test_ends_at_once(display, program, sound_file, state_name, reach, key_delay
         measured = False
     delay = key_delay if is_key else 0.0
     elapsed = end_time(program.process, start)
-    assert elapsed is not None, f"{state_name}, {event_name}: still running 5 s later"
-    size_at_exit = sound_size(sound_file)
+    assert elapsed is not None, f"{state_name}, {event_name}: still running {PATIENCE:.0f} s later"
+    size_at_exit = sound.size()
     if measured:
         TIMES.setdefault(event_name, []).append((elapsed, delay))
 
     got = program.process.wait()
-    # SDL's disk driver says where it writes; that is the test's doing, not the program's.
-    errors = [line for line in program.process.stderr.read().decode(errors="replace").splitlines()
-              if not line.startswith("CRITICAL: ")]
+    errors = program.said()
     assert got == status, f"{state_name}, {event_name}: status {got}, said {errors}"
-    assert elapsed <= LIMIT + delay, f"{state_name}, {event_name}: {elapsed * 1000:.0f} ms to end"
+    check_bound(elapsed <= LIMIT + delay, f"{state_name}, {event_name}: {elapsed * 1000:.0f} ms to end")
     if status == 0:
         assert errors == [], f"{state_name}, {event_name}: said {errors}"
     else:
         assert len(errors) == 1 and "display" in errors[0], f"{state_name}, {event_name}: {errors}"
     if beep_at is not None and not is_key:
         # The end silenced the beep at once: it did not play out.
-        played = sound_length(sound_file, beep_at)
-        assert played < BEEP_SECONDS - 0.005, f"{event_name}: {played * 1000:.0f} ms of the beep"
+        played = sound_length(sound, beep_at)
+        check_bound(played < BEEP_SECONDS - 0.005, f"{event_name}: {played * 1000:.0f} ms of the beep")
     time.sleep(0.3)
-    assert sound_size(sound_file) == size_at_exit, "the sound file grew after the end"
+    assert sound.size() == size_at_exit, "the sound file grew after the end"
     assert running_copies() == [], "a velmora process is still running"
 

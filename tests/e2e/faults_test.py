@@ -1,15 +1,17 @@
 """Faults from outside the program: a display that cannot be reached, no sound device or one
 lost in the middle of a tune, SIGINT, SIGTERM and the window's close button."""
 
-import ctypes
 import os
 import signal
-import subprocess
 import threading
 import time
 
-from harness import BYTES_PER_SECOND, TICK_SECONDS, unreachable_display
-from intro_layout import PROMPT_COLUMN, PROMPT_ROW, cell_box, dot
+import pytest
+
+import states
+import xlib
+from desktop import window_of
+from harness import BYTES_PER_SECOND, PATIENCE, TICK_SECONDS, check_bound, unreachable_display
 
 # The intro's tune holds the program for 433 player ticks (0.743 s) before the key prompt shows.
 TUNE_HOLD = 433 * TICK_SECONDS
@@ -26,31 +28,20 @@ WIDEST_READING = 0.3
 EXIT_SECONDS = 0.1
 
 
-def dots_shown(shot):
-    # The dots at 90 and 270 degrees.
-    return all(shot.colour(*place) == colour for place, colour in (dot(18), dot(54)))
-
-
-def prompt_shown(shot):
-    # The key prompt in colour 11: somewhere in its first three cells.
-    return any(shot.colour(x, y) == 11 for column in range(PROMPT_COLUMN, PROMPT_COLUMN + 3)
-               for xs, ys in [cell_box(PROMPT_ROW, column)] for y in ys for x in xs)
-
-
 def tune_hold(display, since):
     """The least and the most seconds from the intro's dots to its key prompt that the screen
     allows: each showed up after the last screenshot without it began (since: the program's
     start) and before the first one with it ended."""
     dots = prompt = None
     previous = since
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + PATIENCE
     while prompt is None and time.monotonic() < deadline:
         began = time.monotonic()
         shot = display.screenshot()
         ended = time.monotonic()
-        if dots is None and dots_shown(shot):
+        if dots is None and states.intro_dots_shown(shot):
             dots = (previous, ended)
-        if dots is not None and prompt_shown(shot):
+        if dots is not None and states.intro_prompt_shown(shot):
             prompt = (previous, ended)
         previous = began
     assert dots is not None and prompt is not None, "the intro never showed its dots and prompt"
@@ -60,79 +51,46 @@ def tune_hold(display, since):
 def check_hold(case, hold):
     least, most = hold
     print(f"intro tune hold, {case}: {least * 1000:.0f} to {most * 1000:.0f} ms")
-    assert most - least < WIDEST_READING, \
-        f"{case}: the screen was read too seldom to time the tune ({least:.3f} to {most:.3f} s)"
-    assert least - HOLD_SLACK <= TUNE_HOLD <= most + HOLD_SLACK, \
-        f"{case}: the tune held the intro {least:.3f} to {most:.3f} s, not {TUNE_HOLD:.3f} s"
-
-
-def window_of(display, process):
-    found = subprocess.run(["xdotool", "search", "--sync", "--pid", str(process.pid)],
-                           env=display.env, check=True, stdout=subprocess.PIPE, timeout=10)
-    return int(found.stdout.split()[0])
-
-
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
+    check_bound(most - least < WIDEST_READING,
+                f"{case}: the screen was read too seldom to time the tune ({least:.3f} to {most:.3f} s)")
+    check_bound(least - HOLD_SLACK <= TUNE_HOLD <= most + HOLD_SLACK,
+                f"{case}: the tune held the intro {least:.3f} to {most:.3f} s, not {TUNE_HOLD:.3f} s")
 
 
 def press_close_button(display, window):
-    """What a window manager sends when the user closes the window: WM_DELETE_WINDOW."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(XEvent)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    connection = x11.XOpenDisplay(display.name.encode())
-    assert connection, "cannot reach the X server"
-    event = XEvent()
-    event.message.type = 33  # ClientMessage
-    event.message.window = window
-    event.message.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
-    event.message.format = 32
-    event.message.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
-    x11.XSendEvent(connection, window, 0, 0, ctypes.byref(event))
-    x11.XFlush(connection)
-    x11.XCloseDisplay(connection)
+    with xlib.Connection(display) as connection:
+        connection.close_button(int(window))
 
 
 def test_an_unreachable_display_gives_one_line_and_status_1(program):
     with unreachable_display() as name:
         velmora = program("velmora", display=name)
-        status, _ = velmora.wait(10)
+        status, _ = velmora.wait(PATIENCE)
     assert status is not None, f"still running 10 s later on the unreachable {name}"
     lines = velmora.stderr().splitlines()
     assert status == 1, f"status {status}"
     assert len(lines) == 1 and "display" in lines[0], lines
 
 
+@pytest.mark.timing
 def test_the_tune_holds_the_intro_with_sound(display, program, sound_capture):
     velmora = program("velmora", sound=sound_capture)
     check_hold("sound", tune_hold(display, velmora.started))
 
 
+@pytest.mark.timing
 def test_without_a_device_the_tune_holds_the_intro_as_long_silently(display, program):
     velmora = program("velmora", env={"SDL_AUDIODRIVER": "none-such"})
     check_hold("no device", tune_hold(display, velmora.started))
     display.key("space")
-    time.sleep(1)
+    states.at_image(display)
     display.key("Escape")
-    status, _ = velmora.wait(5)
+    status, _ = velmora.wait(PATIENCE)
     assert status == 0, f"no device: status {status}"
     assert velmora.stderr() == "", "no device: the program said something"
 
 
+@pytest.mark.timing
 def test_a_device_lost_in_the_tune_holds_the_intro_as_long(display, program, tmp_path):
     """The sound goes to a pipe that the test stops reading 0.25 s into the tune: the device's
     writes fail and SDL reports it lost."""
@@ -161,10 +119,10 @@ def test_a_device_lost_in_the_tune_holds_the_intro_as_long(display, program, tmp
         hold = tune_hold(display, velmora.started)
         assert tune_started.is_set(), "the tune never reached the device"
         display.key("space")
-        time.sleep(1.5)
+        states.at_image(display)
         assert velmora.process.poll() is None, "the program ended when the device was lost"
         display.key("Escape")
-        status, _ = velmora.wait(5)
+        status, _ = velmora.wait(PATIENCE)
         assert status is not None, "device lost: still running 5 s after ESC"
         assert status == 0, f"device lost: status {status}"
     finally:
@@ -174,18 +132,16 @@ def test_a_device_lost_in_the_tune_holds_the_intro_as_long(display, program, tmp
 
 
 def check_exit(case, velmora, start):
-    status, elapsed = velmora.wait(5, since=start)
+    status, elapsed = velmora.wait(PATIENCE, since=start)
     print(f"{case}: {elapsed * 1000:.1f} ms to exit")
-    assert status is not None, f"{case}: still running 5 s later"
-    assert status == 0 and elapsed < EXIT_SECONDS, (status, elapsed)
+    assert status == 0, f"{case}: status {status}"
+    check_bound(elapsed < EXIT_SECONDS, f"{case}: {elapsed * 1000:.0f} ms to exit")
 
 
+@pytest.mark.timing
 def test_sigint_in_the_tune_ends_at_once_and_the_sound_stops(display, program, sound_capture):
     velmora = program("velmora", sound=sound_capture)
-    deadline = time.monotonic() + 20
-    while not dots_shown(display.screenshot()):
-        assert time.monotonic() < deadline, "the intro never showed its dots"
-    time.sleep(0.2)  # the tune is playing now
+    states.first_sound(sound_capture, 0, "the intro's tune")
     size_at_signal = sound_capture.size()
     start = time.monotonic()
     velmora.process.send_signal(signal.SIGINT)
@@ -195,27 +151,23 @@ def test_sigint_in_the_tune_ends_at_once_and_the_sound_stops(display, program, s
     assert sound_capture.size() == size_at_exit, "sound went on after the exit"
     late = (size_at_exit - size_at_signal) / BYTES_PER_SECOND
     print(f"sound after SIGINT: {late * 1000:.0f} ms")
-    assert late < EXIT_SECONDS, f"{late:.3f} s of sound after the signal"
+    check_bound(late < EXIT_SECONDS, f"{late:.3f} s of sound after the signal")
 
 
+@pytest.mark.timing
 def test_sigterm_in_the_images_ends_at_once(display, program):
     velmora = program("velmora")
-    time.sleep(2)
-    display.key("space")
-    time.sleep(1.5)
+    states.to_images(display)
     start = time.monotonic()
     velmora.process.send_signal(signal.SIGTERM)
     check_exit("SIGTERM during the images", velmora, start)
 
 
+@pytest.mark.timing
 def test_the_close_button_in_a_prompt_ends_at_once(display, program):
     velmora = program("velmora")
-    window = window_of(display, velmora.process)
-    time.sleep(2)
-    display.key("space")
-    time.sleep(1)
-    display.key("Return")
-    time.sleep(0.5)
+    window = window_of(display, velmora)
+    states.to_parameter_prompt(display)
     display.type("12")
     start = time.monotonic()
     press_close_button(display, window)

@@ -5,6 +5,7 @@ scripts/measure.py and scripts/sanitize.sh all work through this module."""
 import array
 import contextlib
 import os
+import re
 import select
 import socket
 import struct
@@ -14,6 +15,22 @@ import time
 
 BUILD = os.environ.get("VELMORA_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 PROGRAMS = ("velmora", "velmora-nl", "velmora-lenient", "velmora-lenient-nl")
+
+
+def sanitized():
+    """Whether the build's programs run under a sanitizer (VELMORA_SANITIZE)."""
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
+        return re.search(r"^VELMORA_SANITIZE:STRING=.+$", cache.read(), re.M) is not None
+
+
+def check_bound(holds, message):
+    """One of the program's own bounds on time, CPU or wake-ups (the tests marked timing). A
+    sanitizer's build, two to twenty times slower, promises none of them: under one the figure
+    is printed and the rest of the test, which the sanitizer is there for, goes on."""
+    if not holds and sanitized():
+        print(f"beyond the product's bound under a sanitizer: {message}")
+        return
+    assert holds, message
 
 # The program's sound: signed 16 bit, mono, 48000 Hz; the player ticks at 1193182 / 2048 Hz.
 SAMPLE_RATE = 48000
@@ -27,6 +44,53 @@ PALETTE = [
     (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255),
 ]
 COLOUR_OF_PIXEL = {r << 16 | g << 8 | b: n for n, (r, g, b) in enumerate(PALETTE)}
+
+
+# How long a test waits for what must come (a window, a picture, a sound, an end): far beyond
+# what a loaded machine of two cores takes, and spent only when it does not come.
+PATIENCE = 60.0
+
+
+def wait_for(predicate, timeout=PATIENCE, step=0.02):
+    """predicate's first true value within timeout seconds, or its last false one."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def wait_until(predicate, what, timeout=PATIENCE, step=0.02):
+    """predicate's first true value; when none comes within timeout seconds, the test fails
+    saying what it waited for (what: a text, or a function that gives one)."""
+    value = wait_for(predicate, timeout, step)
+    if not value:
+        raise AssertionError(f"waited {timeout:.0f} s for {what() if callable(what) else what}")
+    return value
+
+
+def screen_when(display, predicate, what, timeout=PATIENCE):
+    """The first screen (rows of colour numbers) for which predicate holds."""
+    return wait_until(lambda: (lambda s: s if predicate(s) else None)(display.screen()), what, timeout)
+
+
+def steady(read, seconds, what, timeout=PATIENCE):
+    """read()'s value once it has stayed the same for so many seconds."""
+    since = [object(), None]
+
+    def settled():
+        value, now = read(), time.monotonic()
+        if value != since[0]:
+            since[:] = [value, now]
+        return (value,) if now - since[1] >= seconds else None
+    return wait_until(settled, what, timeout)[0]
+
+
+def steady_screen(display, seconds, what, timeout=PATIENCE):
+    """A screen that has stayed the same for so many seconds."""
+    return steady(display.screen, seconds, what, timeout)
 
 
 class Display:
@@ -58,7 +122,7 @@ class Display:
         # Ready when a client gets an answer, not only when the number is known.
         ready = wait_for(lambda: subprocess.run(
             ["xdotool", "getdisplaygeometry"], env=self.env, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL).returncode == 0, 10)
+            stderr=subprocess.DEVNULL).returncode == 0)
         if not ready:
             self.close()
             raise RuntimeError(f"Xvfb on {self.name} does not answer")
@@ -127,10 +191,13 @@ class Screenshot:
     def colour(self, x, y):
         return COLOUR_OF_PIXEL.get(self.rgb(x, y), -1)
 
-    def colours(self):
+    def __getitem__(self, y):
+        """Row y as colour numbers: a screenshot can be read where a whole screen can."""
         w = self.width
-        return [[COLOUR_OF_PIXEL.get(p & 0xFFFFFF, -1) for p in self.pixels[y * w:(y + 1) * w]]
-                for y in range(self.height)]
+        return [COLOUR_OF_PIXEL.get(p & 0xFFFFFF, -1) for p in self.pixels[y * w:(y + 1) * w]]
+
+    def colours(self):
+        return [self[y] for y in range(self.height)]
 
 
 def count(screen, colour):
@@ -212,6 +279,11 @@ class Program:
         """All the program said on standard error; only once it has ended."""
         return self.process.stderr.read().decode(errors="replace")
 
+    def said(self):
+        """The lines the program wrote on standard error, once it has ended, without those in
+        which SDL's disk driver says where it writes (the test's doing, not the program's)."""
+        return [line for line in self.stderr().splitlines() if not line.startswith("CRITICAL: ")]
+
     def describe(self):
         """For a failure message: still running, or how it ended and what it said."""
         status = self.process.poll()
@@ -234,12 +306,21 @@ class SoundCapture:
         self.path = path
 
     def size(self):
-        return os.path.getsize(self.path)
+        """Bytes written so far (0 before the program has opened the file)."""
+        return os.path.getsize(self.path) if os.path.exists(self.path) else 0
 
-    def samples(self):
-        samples = array.array("h")
+    def read(self, offset=0):
+        """The whole samples written from the byte offset on."""
+        if not os.path.exists(self.path):
+            return b""
         with open(self.path, "rb") as f:
-            samples.frombytes(f.read())
+            f.seek(offset)
+            data = f.read()
+        return data[: len(data) // 2 * 2]
+
+    def samples(self, offset=0):
+        samples = array.array("h")
+        samples.frombytes(self.read(offset))
         if sys.byteorder != "little":
             samples.byteswap()
         return samples
@@ -284,7 +365,9 @@ def cpu_seconds(pid):
 
 
 def wakeups_by_thread(pid, seconds):
-    """Each thread's context switches a second over the next seconds: {thread id: (name, rate)}."""
+    """Each thread's wake-ups a second over the next seconds: {thread id: (name, rate)}. A wake-up
+    is a voluntary context switch (the thread slept and was woken); the involuntary ones are
+    other programs' load taking the core away, and are not counted."""
     def switches():
         counts = {}
         for task in os.listdir(f"/proc/{pid}/task"):
@@ -292,7 +375,8 @@ def wakeups_by_thread(pid, seconds):
                 with open(f"/proc/{pid}/task/{task}/comm") as f:
                     name = f.read().strip()
                 with open(f"/proc/{pid}/task/{task}/status") as f:
-                    counts[int(task)] = (name, sum(int(line.split()[1]) for line in f if "ctxt_switches" in line))
+                    counts[int(task)] = (name, sum(int(line.split()[1]) for line in f
+                                                   if line.startswith("voluntary_ctxt_switches")))
             except FileNotFoundError:
                 continue  # a thread that ended meanwhile
         return counts
@@ -300,18 +384,3 @@ def wakeups_by_thread(pid, seconds):
     time.sleep(seconds)
     after = switches()
     return {task: (name, (n - before.get(task, (name, 0))[1]) / seconds) for task, (name, n) in after.items()}
-
-
-def wait_for(predicate, timeout, step=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
-
-
-def screen_when(display, predicate, timeout=10):
-    """The first screen (rows of colour numbers) for which predicate holds, or None."""
-    return wait_for(lambda: (lambda s: s if predicate(s) else None)(display.screen()), timeout)

@@ -7,7 +7,7 @@ import time
 import pytest
 
 from edition_texts import DUTCH, ENGLISH
-from harness import cpu_seconds, screen_when
+from harness import PATIENCE, check_bound, cpu_seconds, screen_when, wait_until
 from intro_layout import DOT_COUNT, PROMPT_COLUMN, PROMPT_ROW, cell_box, dot
 
 EDITIONS = {"velmora": ENGLISH, "velmora-nl": DUTCH}
@@ -89,7 +89,7 @@ def check_picture(screen, edition):
 
 def whole_screen(display, prompt):
     """A screenshot that did not catch the prompt halfway through a reprinting."""
-    return screen_when(display, lambda s: prompt_colour(s, prompt))
+    return screen_when(display, lambda s: prompt_colour(s, prompt), "the key prompt in one colour")
 
 
 # The goal is next to no CPU; here the intro takes about 0.02 s in 3 s. A tenth of a core is
@@ -101,25 +101,22 @@ CPU_SECONDS_IN_3_S = 0.3
 ESC_EXIT_SECONDS = 1.5
 
 
+@pytest.mark.timing
 @pytest.mark.parametrize("edition", EDITIONS)
 def test_intro(display, program, edition):
     intro = program(edition)
     _, prompt = expected_cells(edition)
-    assert whole_screen(display, prompt), f"{edition}: no key prompt appeared"
     # The prompt blinks: both colours turn up, the rest of the picture stays as it is.
     seen = set()
-    deadline = time.monotonic() + 3
-    while seen != {11, 5} and time.monotonic() < deadline:
-        seen.add(check_picture(whole_screen(display, prompt), edition))
-        time.sleep(0.1)
-    assert seen == {11, 5}, f"{edition}: the prompt showed only colour {seen}"
+    wait_until(lambda: seen.add(check_picture(whole_screen(display, prompt), edition)) or seen == {11, 5},
+               lambda: f"{edition}: the prompt in colours 11 and 5 (seen {sorted(seen)})")
     before = cpu_seconds(intro.pid)
     time.sleep(3)
     used = cpu_seconds(intro.pid) - before
     print(f"{edition}: {used:.2f} s of CPU in 3 s at the intro")
-    assert used < CPU_SECONDS_IN_3_S, f"{edition}: {used:.2f} s of CPU in 3 s at the intro"
+    check_bound(used < CPU_SECONDS_IN_3_S, f"{edition}: {used:.2f} s of CPU in 3 s at the intro")
     check_picture(whole_screen(display, prompt), edition)
     display.key("Escape")
-    status, took = intro.wait(5)
+    status, took = intro.wait(PATIENCE)
     assert status == 0, f"{edition}: ESC at the intro gave exit status {status}"
-    assert took < ESC_EXIT_SECONDS, f"{edition}: ESC took {took:.2f} s to end the program"
+    check_bound(took < ESC_EXIT_SECONDS, f"{edition}: ESC took {took:.2f} s to end the program")

@@ -5,10 +5,10 @@ velmora-lenient taking "12abc" as 12 without a message."""
 import gzip
 import os
 import struct
-import time
 
+import states
 from edition_texts import ENGLISH
-from harness import BUILD, count, screen_when
+from harness import BUILD, PATIENCE, screen_when, steady_screen
 
 RING_PROMPT, TRACE_PROMPT, ALPHA_PROMPT = ENGLISH["prompts"]
 CURSOR = "\x7f"  # how row_text shows the prompt's text cursor
@@ -86,19 +86,6 @@ def shows(screen, row, text):
     return shown == text.rstrip(" ") or shown == waiting(text)
 
 
-def stable_image(display, timeout=15):
-    """A screen that stays the same for half a second and has a final ring in colour 12."""
-    deadline = time.monotonic() + timeout
-    previous = None
-    while time.monotonic() < deadline:
-        screen = display.screen()
-        if screen == previous and count(screen, 12) > 0:
-            return screen
-        previous = screen
-        time.sleep(0.5)
-    return None
-
-
 def hull(points):
     """The corners of the points' convex hull, in turn (monotone chain)."""
     points = sorted(set(points))
@@ -150,17 +137,12 @@ def outline_is_a_triangle(screen):
     return outline_misfit(screen) <= 2.0
 
 
-def open_entry(display, program, program_name):
-    """Starts the program, gets past the intro if there is one, and presses ENTER after an image."""
-    started = program(program_name)
-    time.sleep(1.5)
-    display.key("a")  # ends the intro, or switches the wait on
-    # The intro has colour-12 dots too; an image is a screen without its key prompt.
-    assert screen_when(display, lambda s: count(s, 12) > 0 and "Push a key" not in row_text(s, 27),
-                       15), f"{program_name}: no image"
+def open_entry(display, program, program_name, sound=None):
+    """Starts the program, gets past the intro, and presses ENTER after an image."""
+    started = program(program_name, sound=sound)
+    states.to_images(display, "a")
     display.key("Return")
-    screen = screen_when(display, lambda s: shows(s, 1, RING_PROMPT))
-    assert screen, f"{program_name}: no prompt at row 1 after ENTER"
+    screen = screen_when(display, lambda s: shows(s, 1, RING_PROMPT), f"{program_name}: the prompt at row 1 after ENTER")
     return started, screen
 
 
@@ -170,47 +152,46 @@ def answer(display, text):
     display.key("Return")
 
 
-def test_strict_entry_refuses_abc_and_draws_three_point_rings(display, program):
-    velmora, screen = open_entry(display, program, "velmora")
+def test_strict_entry_refuses_abc_and_draws_three_point_rings(display, program, sound_capture):
+    velmora, screen = open_entry(display, program, "velmora", sound_capture)
     assert row_colours(screen, 1) == {15}, f"prompt colours {row_colours(screen, 1)}"
     assert all(row_colours(screen, r) == set() for r in range(2, 31)), "more than the prompt"
 
     answer(display, "abc")
-    screen = screen_when(display, lambda s: shows(s, 4, RING_PROMPT))
-    assert screen, "no second prompt at row 4 after abc"
+    screen = screen_when(display, lambda s: shows(s, 4, RING_PROMPT), "the second prompt at row 4 after abc")
     assert row_text(screen, 1) == RING_PROMPT + "abc", row_text(screen, 1)
     assert row_text(screen, 2) == "", row_text(screen, 2)
     assert row_text(screen, 3) == "Redo from start", row_text(screen, 3)
 
     answer(display, "3")
-    assert screen_when(display, lambda s: shows(s, 5, TRACE_PROMPT)), "no trace prompt"
+    screen_when(display, lambda s: shows(s, 5, TRACE_PROMPT), "the trace prompt")
     answer(display, "1000")
-    screen = screen_when(display, lambda s: shows(s, 6, ALPHA_PROMPT))
-    assert screen, "no alpha prompt"
+    screen_when(display, lambda s: shows(s, 6, ALPHA_PROMPT), "the alpha prompt")
     answer(display, "0.9")
 
     for image in range(3):
-        display.key("a")  # the wait on: the picture stays after the image
-        time.sleep(0.3)
-        screen = stable_image(display)
-        assert screen, f"image {image + 1} did not appear"
+        # The first letter switches the wait on, each later one ends it: the next image ends
+        # with the beep and stays.
+        offset = sound_capture.size()
+        display.key("a")
+        states.first_sound(sound_capture, offset, f"the beep after image {image + 1}")
+        screen = steady_screen(display, 0.5, f"image {image + 1} shown whole")
         assert outline_is_a_triangle(screen), f"image {image + 1} is not of a three-point ring"
     display.key("Escape")
-    status, _ = velmora.wait(5)
+    status, _ = velmora.wait(PATIENCE)
     assert status == 0, f"exit status {status}"
 
 
 def test_lenient_entry_takes_12abc_as_12_without_a_message(display, program):
     lenient, _ = open_entry(display, program, "velmora-lenient")
     answer(display, "12abc")
-    screen = screen_when(display, lambda s: shows(s, 2, TRACE_PROMPT))
-    assert screen, "12abc was not taken: no trace prompt at row 2"
+    screen = screen_when(display, lambda s: shows(s, 2, TRACE_PROMPT), "12abc taken: the trace prompt at row 2")
     assert row_text(screen, 1) == RING_PROMPT + "12abc", row_text(screen, 1)
     assert all(row_text(screen, r) == "" for r in range(3, 30)), "a message was shown"
     answer(display, "")
-    assert screen_when(display, lambda s: shows(s, 3, ALPHA_PROMPT)), "no alpha prompt"
+    screen_when(display, lambda s: shows(s, 3, ALPHA_PROMPT), "the alpha prompt")
     answer(display, "")
-    assert screen_when(display, lambda s: count(s, 12) > 0), "no image after the entry"
+    states.at_image(display)
     display.key("Escape")
-    status, _ = lenient.wait(5)
+    status, _ = lenient.wait(PATIENCE)
     assert status == 0, f"exit status {status}"

@@ -24,8 +24,11 @@ import time
 
 import pytest
 
-from ending_checks import Keys, end_time, running_copies
-from harness import TICK_SECONDS, Display, Program, frequency, sounds, wait_for
+import states
+import xlib
+from ending_checks import end_time, running_copies
+from harness import (PATIENCE, TICK_SECONDS, Display, Program, check_bound, frequency, screen_when, sounds,
+                     wait_for, wait_until)
 
 RATE = 48000
 SINK = "velmora"
@@ -63,11 +66,11 @@ class PulseServer:
              f"--load=module-null-sink sink_name={SINK} rate={RATE} channels=1 norewinds=1",
              "--load=module-native-protocol-unix"],
             env=self.env, stdout=self.log, stderr=self.log)
-        assert wait_for(lambda: self.pactl("info").returncode == 0, 10), "pulseaudio did not start"
+        wait_until(lambda: self.pactl("info").returncode == 0, "pulseaudio to answer")
 
     def pactl(self, *args):
         return subprocess.run(["pactl", *args], env=self.env, capture_output=True, text=True,
-                              timeout=10)
+                              timeout=PATIENCE)
 
     def clients(self):
         return self.pactl("list", "short", "clients").stdout
@@ -93,8 +96,11 @@ class Recording:
              "--format=s16le", "--latency-msec=20", "--raw"],
             env=server.env, stdout=open(path, "wb"), stderr=subprocess.DEVNULL)
         # Recording only once the stream is there, so nothing at the start is missed.
-        assert wait_for(lambda: server.pactl("list", "short", "source-outputs").stdout.strip(), 10), \
-            "parec did not connect"
+        wait_until(lambda: server.pactl("list", "short", "source-outputs").stdout.strip(),
+                   "parec to connect")
+
+    def size(self):
+        return os.path.getsize(self.path)
 
     def stop(self):
         if self.process.poll() is None:
@@ -146,24 +152,40 @@ def stream_connected(server):
 
 
 def to_waiting_image(display):
-    """From the intro to an image that waits for a key after its beep."""
-    time.sleep(1.5)
-    display.key("a")  # ends the intro
-    time.sleep(1.0)
+    """From the intro to an image that waits for a key after its beep (seen by the picture
+    staying, since the sound may not be heard)."""
+    states.to_images(display, "a")  # a letter ends the intro
     display.key("a")  # the wait on: the next image ends with the beep
-    time.sleep(0.8)
+    return states.waiting_picture(display)
+
+
+def next_waiting_image(display, key, picture):
+    """A key that ends the wait, and the next image, which waits again."""
+    display.key(key)
+    screen_when(display, lambda s: s != picture, f"a new image after {key}")
+    return states.waiting_picture(display)
 
 
 def test_tune_recorded(display, server, tmp_path):
     recording = Recording(server, str(tmp_path / "tune.raw"))
     program = Program(display, extra_env=client_env(server))
     try:
-        time.sleep(2.0)
+        states.at_intro_prompt(display)  # the tune has been played
         assert stream_connected(server), f"no stream on the server; the program {program.describe()}"
+        # The tune's last note has left the server's buffers half a second of recording later.
+        recorded = recording.size()
+        wait_until(lambda: recording.size() > recorded + RATE, "the recording to go on past the tune")
     finally:
         program.kill()
     samples = recording.stop()
-    notes = [frequency(samples, start, end) for start, end in sounds(samples)]
+    notes = []
+    for start, end in sounds(samples):
+        # A moment the server's stream ran dry on a busy machine splits a note, and may leave a
+        # shred of a few samples: the tune's notes last 84 ms and no two like notes come in a
+        # row, so a shred is no note and neighbours of one pitch are one note.
+        f = frequency(samples, start, end)
+        if end - start >= RATE // 100 and (not notes or abs(notes[-1] - f) >= 2):
+            notes.append(f)
     print("tune:", ", ".join(f"{f:.1f}" for f in notes), "Hz")
     assert len(notes) == 9, f"{len(notes)} sounds recorded, not the tune's 9 notes"
     for n, (got, want) in enumerate(zip(notes, STRICT_TONES)):
@@ -171,12 +193,9 @@ def test_tune_recorded(display, server, tmp_path):
 
 
 def press_escape(display, program):
-    keys = Keys(display)
-    try:
+    with xlib.Connection(display) as keys:
         start = time.monotonic()
         keys.press("Escape")
-    finally:
-        keys.close()
     return start
 
 
@@ -186,28 +205,29 @@ def send_sigterm(display, program):
     return start
 
 
+@pytest.mark.timing
 @pytest.mark.parametrize("end", [press_escape, send_sigterm], ids=["ESC", "SIGTERM"])
 def test_ends_with_the_server_stopped(display, server, program, end):
-    to_waiting_image(display)
+    picture = to_waiting_image(display)
     assert stream_connected(server), f"no stream on the server; the program {program.describe()}"
     server.process.send_signal(signal.SIGSTOP)
     # The device stops calling back; the timer goes on with the ticks, so the next image and
     # its beep still come, silently, and the program waits for a key again.
-    display.key("b")
-    time.sleep(1.0)
+    next_waiting_image(display, "b", picture)
     assert program.process.poll() is None, f"the program {program.describe()}"
     start = end(display, program)
     elapsed = end_time(program.process, start)
-    assert elapsed is not None, "still running 5 s after the end was asked for"
+    assert elapsed is not None, f"still running {PATIENCE:.0f} s after the end was asked for"
     print(f"{end.__name__} with the server stopped: {elapsed * 1000:.0f} ms to end")
     assert program.process.wait() == 0
-    assert elapsed < 0.5, f"{elapsed * 1000:.0f} ms to end"
+    check_bound(elapsed < 0.5, f"{elapsed * 1000:.0f} ms to end")
     assert running_copies() == [], "a velmora process is still running"
     # The server, going on, sees the program's stream gone.
     server.process.send_signal(signal.SIGCONT)
-    assert wait_for(lambda: not stream_connected(server), 5), "the stream stayed connected"
+    assert wait_for(lambda: not stream_connected(server)), "the stream stayed connected"
 
 
+@pytest.mark.timing
 def test_starts_with_the_server_stopped(display, server):
     """A sound server that does not answer delays the window by a second at most; the program
     runs silent, and SIGTERM ends it at once."""
@@ -215,28 +235,27 @@ def test_starts_with_the_server_stopped(display, server):
     program = Program(display, extra_env=client_env(server))
     try:
         start = time.monotonic()
-        assert wait_for(lambda: any(any(row) for row in display.screen()), 10), \
-            f"no window; the program {program.describe()}"
+        screen_when(display, states.something_shown, lambda: f"the window; the program {program.describe()}")
         shown = time.monotonic() - start
         print(f"window shown {shown * 1000:.0f} ms after the start with the server stopped")
-        assert shown < 2.5, f"the window took {shown:.2f} s"
-        time.sleep(1.0)
+        check_bound(shown < 2.5, f"the window took {shown:.2f} s")
+        states.at_intro_prompt(display)
         start = send_sigterm(display, program)
         elapsed = end_time(program.process, start)
-        assert elapsed is not None and elapsed < 0.5, f"ending took {elapsed} s"
+        assert elapsed is not None, f"still running {PATIENCE:.0f} s after SIGTERM"
+        check_bound(elapsed < 0.5, f"ending took {elapsed:.3f} s")
         assert program.process.wait() == 0
     finally:
         program.kill()
 
 
 def test_sound_comes_back_with_the_server(display, server, program, tmp_path):
-    to_waiting_image(display)
+    picture = to_waiting_image(display)
     assert stream_connected(server), f"no stream on the server; the program {program.describe()}"
     server.kill()
     # Without a server the images and their beeps go on, silently.
     for key in ("b", "c"):
-        display.key(key)
-        time.sleep(0.8)
+        picture = next_waiting_image(display, key, picture)
     assert program.process.poll() is None, f"the program {program.describe()}"
 
     server.start()
@@ -244,8 +263,7 @@ def test_sound_comes_back_with_the_server(display, server, program, tmp_path):
     # The first beep opens the device again as it starts and sounds from when it is open (about
     # 10 ms in; 40 ms under ThreadSanitizer); the one after it sounds whole.
     for key in ("d", "e"):
-        display.key(key)
-        time.sleep(0.8)
+        picture = next_waiting_image(display, key, picture)
     samples = recording.stop()
     heard = beeps(samples)
     print("beeps after the server came back:", ", ".join(f"{b * 1000:.1f}" for b in heard), "ms")
@@ -253,6 +271,6 @@ def test_sound_comes_back_with_the_server(display, server, program, tmp_path):
     assert heard[0] > 0.005, f"the first beep back sounded for {heard[0] * 1000:.1f} ms only"
     assert abs(heard[1] - BEEP_SECONDS) < 0.002, f"the next beep lasted {heard[1] * 1000:.1f} ms"
     display.key("Escape")
-    status, _ = program.wait(5)
+    status, _ = program.wait(PATIENCE)
     assert status == 0, f"status {status}"
 

@@ -5,11 +5,11 @@ key press."""
 
 import os
 import re
-import time
 
 import pytest
 
-from harness import PALETTE, wait_for
+import states
+from harness import PALETTE, PATIENCE, screen_when, wait_until
 from install_test import read_png
 
 NAME = re.compile(r"velmora-\d{8}-\d{6}(-\d+)?\.png")
@@ -20,34 +20,32 @@ def pictures(folder):
         if os.path.isdir(folder) else []
 
 
-def test_printscreen_saves_the_screen_at_the_press(display, program, tmp_path):
+def test_printscreen_saves_the_screen_at_the_press(display, program, tmp_path, sound_capture):
     folder = tmp_path / "pictures"
     folder.mkdir()
-    velmora = program("velmora", env={"HOME": str(tmp_path), "XDG_PICTURES_DIR": str(folder)})
-    time.sleep(1.5)
-    display.key("space")
-    time.sleep(0.5)
+    velmora = program("velmora", env={"HOME": str(tmp_path), "XDG_PICTURES_DIR": str(folder)},
+                      sound=sound_capture)
+    states.to_images(display)
+    offset = sound_capture.size()
     display.key("a")  # the wait after the next image: a picture that stays until a key
-    time.sleep(2.5)
-    screen = display.screen()
-    time.sleep(0.5)
-    assert display.screen() == screen, "the picture did not stay"
+    states.beep_over(sound_capture, states.first_sound(sound_capture, offset, "the beep after the image"))
+    screen = states.waiting_picture(display)
     display.key("Print")
-    assert wait_for(lambda: len(pictures(folder)) == 1, 5), "no picture was saved"
+    wait_until(lambda: len(pictures(folder)) == 1, "the picture saved")
     # The press ended the wait as any key does: another image follows.
-    assert wait_for(lambda: display.screen() != screen, 5), "the program did not see the press"
+    screen_when(display, lambda s: s != screen, "the next image after the press")
     display.key("Print", "Print", delay=0)  # two in the same second keep both
-    assert wait_for(lambda: len(pictures(folder)) == 3, 5), f"saved {pictures(folder)}"
-    # ESC in the wait that follows the next image and its beep; typed before, it would wait for
-    # one more key.
-    time.sleep(1.5)
+    wait_until(lambda: len(pictures(folder)) == 3, lambda: f"three pictures saved: {pictures(folder)}")
+    # ESC in the wait that follows the next images and their beeps; typed before, it would wait
+    # for one more key.
+    states.waiting_picture(display)
     display.key("Escape")
-    status, _ = velmora.wait(5)
+    status, _ = velmora.wait(PATIENCE)
     assert status == 0, velmora.describe()
 
     names = pictures(folder)
     assert all(NAME.fullmatch(n) for n in names), names
-    lines = velmora.stderr().splitlines()
+    lines = velmora.said()
     said = "velmora: saved the screen as "
     assert all(line.startswith(said) for line in lines), lines
     saved = [line[len(said):] for line in lines]
@@ -94,9 +92,8 @@ def test_the_picture_goes_to_the_pictures_folder(display, program, tmp_path, set
     expected, env = setup(home)
     velmora = program("velmora", env={"HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config"),
                                       **env}, cwd=home / "work")
-    time.sleep(1.0)
+    screen_when(display, states.intro_dots_shown, "the intro")
     display.key("Print")
-    assert wait_for(lambda: pictures(expected), 5), \
-        f"nothing in {expected}; {velmora.describe()}"
+    wait_until(lambda: pictures(expected), lambda: f"a picture in {expected}; {velmora.describe()}")
     velmora.kill()
     assert [p for p in home.rglob("velmora-*.png")] == [expected / pictures(expected)[0]]

@@ -6,11 +6,11 @@ import os
 import re
 import stat
 import subprocess
-import time
 
 import pytest
 
-from harness import BUILD, wait_for
+import states
+from harness import BUILD, PATIENCE, screen_when, wait_until
 
 SESSION_CONFIG = "/usr/share/dbus-1/session.conf"
 
@@ -27,7 +27,7 @@ def start_bus(socket_path):
     daemon = subprocess.Popen(["dbus-daemon", "--config-file", SESSION_CONFIG, "--nofork",
                                f"--address=unix:path={socket_path}"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    assert wait_for(lambda: os.path.exists(socket_path), 5), "dbus-daemon did not start"
+    wait_until(lambda: os.path.exists(socket_path), "dbus-daemon's socket")
     return daemon
 
 
@@ -56,10 +56,12 @@ def fake_dbus_launch(directory, record):
 
 
 def ends_cleanly(display, velmora):
+    # The intro is drawn once the window is there, and takes the keys.
+    screen_when(display, states.intro_dots_shown, "the intro in the window")
     display.key("space")
     display.key("Escape")
     try:
-        _, said = velmora.communicate(timeout=5)
+        _, said = velmora.communicate(timeout=PATIENCE)
     except subprocess.TimeoutExpired:
         velmora.kill()
         raise AssertionError("ESC did not end the program")
@@ -81,8 +83,8 @@ def test_a_session_bus_that_exists_is_used(display, tmp_path, bus):
         velmora = subprocess.Popen([os.path.join(BUILD, "velmora")], env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         try:
-            connected = wait_for(lambda: velmora.pid in bus_peer_pids(f"unix:path={socket_path}"), 5)
-            assert connected, "the program did not connect to the session bus"
+            wait_until(lambda: velmora.pid in bus_peer_pids(f"unix:path={socket_path}"),
+                       "the program's connection to the session bus")
             ends_cleanly(display, velmora)
         finally:
             if velmora.poll() is None:
@@ -110,10 +112,7 @@ def test_without_a_session_bus_dbus_launch_is_asked_only_when_installed(display,
                                 os.path.join(BUILD, "velmora")], env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     try:
-        # The window is there once the intro is drawn; the bus was asked for before it.
-        assert wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "."], env=env,
-                                               stdout=subprocess.DEVNULL).returncode == 0, 10)
-        time.sleep(0.3)
+        # The bus was asked for before the window showed the intro.
         ends_cleanly(display, velmora)
     finally:
         if velmora.poll() is None:

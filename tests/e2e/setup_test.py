@@ -10,6 +10,8 @@ import time
 
 import pytest
 
+from harness import wait_until
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SETUP = os.path.join(ROOT, "scripts", "setup.sh")
 
@@ -123,11 +125,10 @@ def test_another_apt_holding_the_lock_is_waited_for_and_said_once(system):
     started = time.monotonic()
     running = system.run()
     # Several tries meet the lock before it is let go.
-    deadline = time.monotonic() + 30
-    while sum(c.startswith("apt-get update") for c in system.calls()) < 3:
-        assert running.poll() is None, running.communicate()
-        assert time.monotonic() < deadline, "setup.sh did not try again while the lock was held"
-        time.sleep(0.1)
+    wait_until(lambda: running.poll() is not None or
+               sum(c.startswith("apt-get update") for c in system.calls()) >= 3,
+               "setup.sh to try three times while the lock is held")
+    assert running.poll() is None, running.communicate()
     os.remove(system.lock)
     out, err = running.communicate(timeout=60)
     assert running.returncode == 0, f"setup.sh ended with {running.returncode}: {err}"

@@ -8,19 +8,19 @@ import time
 
 import pytest
 
-from harness import SAMPLE_RATE, TICK_SECONDS, frequency, sounds, wait_for, wakeups_by_thread
+import states
+from harness import (PATIENCE, SAMPLE_RATE, TICK_SECONDS, check_bound, frequency, sounds, steady,
+                     wakeups_by_thread)
 
 
-def screen_shows_something(display):
-    return any(any(c != 0 for c in row) for row in display.screen())
-
-
-def press_letters(display, count, every):
-    # The first letter may only end the intro's key prompt; every later one switches the wait
-    # on or ends a wait, so that the images after it end with the beep.
-    for _ in range(count):
+def beeps_after_letters(display, capture, count):
+    """A letter ends the intro; each of count letters after it switches the wait on or ends a
+    wait, so that the image after it ends with the beep, which is waited for."""
+    states.to_images(display, "a")
+    for n in range(count):
+        offset = capture.size()
         display.key("a")
-        time.sleep(every)
+        states.beep_over(capture, states.first_sound(capture, offset, f"beep {n + 1}"))
 
 
 # The figures come from the samples the program wrote, counted by the sample clock, so the
@@ -33,11 +33,9 @@ def press_letters(display, count, every):
 def test_every_image_ends_with_the_beep_once_the_wait_is_on(display, program, sound_capture,
                                                              name, hz, ticks):
     started = program(name, sound=sound_capture)
-    assert wait_for(lambda: screen_shows_something(display), 10), \
-        f"{name}: no window, the program {started.describe()}"
-    press_letters(display, 6, 1.2)
+    beeps_after_letters(display, sound_capture, 5)
     display.key("Escape")
-    status, _ = started.wait(5)
+    status, _ = started.wait(PATIENCE)
     assert status == 0, f"{name}: exit status {status}"
     samples = sound_capture.samples()
 
@@ -47,9 +45,7 @@ def test_every_image_ends_with_the_beep_once_the_wait_is_on(display, program, so
         f = frequency(samples, start, end)
         if abs(f - hz) <= 0.05 * hz:
             beeps.append((start, end, f, max(abs(s) for s in samples[start:end])))
-    # With an intro the first letter only ends it and the second switches the wait on; without
-    # one the first does: at least three beeps either way.
-    assert len(beeps) >= 3, f"{name}: {len(beeps)} beeps found"
+    assert len(beeps) == 5, f"{name}: {len(beeps)} beeps found after 5 letters"
     want_ms = ticks * TICK_SECONDS * 1000
     for start, end, f, peak in beeps:
         ms = (end - start) * 1000 / SAMPLE_RATE
@@ -67,15 +63,14 @@ def test_without_a_sound_device_silent_with_the_same_waits(display, program):
     lenient beep holds the caller for 23 player ticks, so without the timer thread ticking the
     player the program would hang there and never see ESC."""
     lenient = program("velmora-lenient", env={"SDL_AUDIODRIVER": "no-such-driver"})
-    assert wait_for(lambda: screen_shows_something(display), 10), "no window"
-    press_letters(display, 2, 1.2)
+    states.to_images(display, "a")
+    display.key("a")
     # The wait is on: the picture stays, the beep having been "played" silently.
-    time.sleep(2.5)
-    first = display.screen()
-    time.sleep(1.5)
+    first = states.waiting_picture(display)
+    time.sleep(1.5)  # and goes on staying
     assert display.screen() == first, "the picture changed while the program was waiting"
     display.key("Escape")
-    status, _ = lenient.wait(5)
+    status, _ = lenient.wait(PATIENCE)
     assert status == 0, f"exit status {status}"
     errors = lenient.stderr()
     assert errors == "", f"the program said {errors!r}"
@@ -87,6 +82,7 @@ def sound_thread_wakeups(pid, seconds):
             if name.startswith(("SDLAudio", "velmora-clock", "velmora-device"))}
 
 
+@pytest.mark.timing
 @pytest.mark.parametrize("sound", ["device", "none"])
 def test_sound_sleeps_while_nothing_sounds(display, program, sound_capture, sound):
     """After the intro's tune nothing sounds: the sound's threads sleep (the device's thread
@@ -94,13 +90,17 @@ def test_sound_sleeps_while_nothing_sounds(display, program, sound_capture, soun
     and the next beep still comes whole."""
     started = program("velmora-lenient", sound=sound_capture if sound == "device" else None,
                       env=None if sound == "device" else {"SDL_AUDIODRIVER": "no-such-driver"})
-    assert wait_for(lambda: screen_shows_something(display), 10), "no window"
-    time.sleep(2.5)  # the tune is over
+    states.at_intro_prompt(display)  # the tune is over
+    if sound == "device":
+        # The device is held once the samples stop coming.
+        steady(sound_capture.size, 0.3, "the sound's samples to stop coming after the tune")
     wakeups = sound_thread_wakeups(started.pid, 3)
-    assert wakeups and sum(wakeups.values()) <= 1.5, f"the sound's threads woke {wakeups} times a second"
-    press_letters(display, 3, 1.2)
+    assert wakeups, "no thread of the sound's was found"
+    check_bound(sum(wakeups.values()) <= 1.5, f"the sound's threads woke {wakeups} times a second")
+    if sound == "device":
+        beeps_after_letters(display, sound_capture, 2)
     display.key("Escape")
-    status, _ = started.wait(5)
+    status, _ = started.wait(PATIENCE)
     assert status == 0, f"exit status {status}"
     if sound == "device":
         samples = sound_capture.samples()

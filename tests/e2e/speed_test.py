@@ -9,8 +9,12 @@ import time
 
 import pytest
 
+import states
 from desktop import window_of
 from faults_test import press_close_button
+from harness import PATIENCE, check_bound, count, screen_when
+
+pytestmark = pytest.mark.timing
 
 # 1010 lines at 2000 a second: 0.505 s.
 SLOW_IMAGE = (0.4, 0.7)
@@ -67,7 +71,7 @@ def image_between_pauses(shots):
 
 def start_images(display, program, args):
     velmora = program("velmora", args=args)
-    time.sleep(1.5)
+    states.at_intro_prompt(display)
     display.key("space")  # ends the intro; the images follow, a second apart
     return velmora
 
@@ -81,8 +85,8 @@ def test_at_2000_lines_a_second_an_image_takes_half_a_second_and_grows(display, 
     least, most, during, final = image_between_pauses(shots_over(display, 4.5))
     print(f"--speed 2000: the image took {least * 1000:.0f} to {most * 1000:.0f} ms, "
           f"{len(during)} screenshots while it was drawn")
-    assert SLOW_IMAGE[0] <= least and most <= SLOW_IMAGE[1], \
-        f"the image took {least:.3f} to {most:.3f} s, not {SLOW_IMAGE[0]} to {SLOW_IMAGE[1]} s"
+    check_bound(SLOW_IMAGE[0] <= least and most <= SLOW_IMAGE[1],
+                f"the image took {least:.3f} to {most:.3f} s, not {SLOW_IMAGE[0]} to {SLOW_IMAGE[1]} s")
     # Partly drawn: fewer pixels lit than in the finished image, and each of them lit in it too
     # (later lines may cross it in another colour).
     partial = [p for p in during if 0 < lit(p) < lit(final) and all(f for q, f in zip(p, final) if q)]
@@ -93,7 +97,7 @@ def test_without_the_option_an_image_is_complete_at_once(display, program):
     start_images(display, program, [])
     least, most, during, _ = image_between_pauses(shots_over(display, 3.5))
     print(f"as fast as possible: the image took at most {most * 1000:.0f} ms")
-    assert most < FAST_IMAGE, f"the image took up to {most:.3f} s"
+    check_bound(most < FAST_IMAGE, f"the image took up to {most:.3f} s")
 
 
 def sigterm(display, velmora):
@@ -111,14 +115,14 @@ def close_button(display, velmora):
 @pytest.mark.parametrize("end", [sigterm, ctrl_break, close_button], ids=lambda e: e.__name__)
 def test_ending_during_a_slow_image_ends_at_once(display, program, end):
     lines = 200
-    # The intro's hundred or so drawings take half a second at this speed; one second after the
-    # key the first image, 5 s long, has drawn a fifth of its lines.
+    # The first image takes 5 s at this speed: once its first ring is being drawn, it is the
+    # image's drawing that is ended.
     velmora = start_images(display, program, ["--speed", str(lines)])
-    time.sleep(1.0)
+    screen_when(display, lambda s: count(s, 8) > 0, "the slow image's first ring")
     assert velmora.process.poll() is None, velmora.describe()
     start = time.monotonic()
     end(display, velmora)
-    status, elapsed = velmora.wait(5, since=start)
+    status, elapsed = velmora.wait(PATIENCE, since=start)
     print(f"--speed {lines}, {end.__name__}: {elapsed * 1000:.0f} ms to the end")
     assert status == 0, f"status {status}: {velmora.stderr()!r}"
-    assert elapsed <= EXIT_SECONDS, f"{elapsed * 1000:.0f} ms to end"
+    check_bound(elapsed <= EXIT_SECONDS, f"{elapsed * 1000:.0f} ms to end")

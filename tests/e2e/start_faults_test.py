@@ -2,28 +2,28 @@
 no sound device through ALSA, --mute, too little memory for a thread, the window destroyed by
 another client. (A killed display and a killed window client: ending_test.)"""
 
-import ctypes
 import os
-import re
 import resource
 import subprocess
-import time
 
 import pytest
 
+import states
+import xlib
 from desktop import window_of
 from faults_test import check_hold, tune_hold
-from harness import BUILD
+from harness import BUILD, PATIENCE, sanitized, screen_when
 
 
 def end_with_escape(display, velmora):
     display.key("space")
-    time.sleep(1)
+    states.at_image(display)
     display.key("Escape")
-    status, _ = velmora.wait(5)
+    status, _ = velmora.wait(PATIENCE)
     return status, velmora.stderr()
 
 
+@pytest.mark.timing
 @pytest.mark.parametrize("driver", ["alsa", None], ids=["alsa", "default drivers"])
 def test_without_a_sound_device_the_program_is_silent_and_says_nothing(display, program, driver):
     if os.path.exists("/dev/snd"):
@@ -37,17 +37,13 @@ def test_without_a_sound_device_the_program_is_silent_and_says_nothing(display, 
     assert (status, said) == (0, ""), f"status {status}, said {said!r}"
 
 
+@pytest.mark.timing
 def test_mute_opens_no_device_and_keeps_the_timing(display, program, sound_capture):
     velmora = program("velmora", sound=sound_capture, args=["--mute"])
     check_hold("--mute", tune_hold(display, velmora.started))
     status, said = end_with_escape(display, velmora)
     assert (status, said) == (0, ""), f"status {status}, said {said!r}"
     assert not os.path.exists(sound_capture.path), "--mute opened the sound device"
-
-
-def sanitized():
-    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
-        return re.search(r"^VELMORA_SANITIZE:STRING=.+$", cache.read(), re.M) is not None
 
 
 @pytest.mark.skipif(sanitized(), reason="a sanitizer's shadow memory alone is larger than the limit")
@@ -65,31 +61,18 @@ def test_too_little_memory_for_a_thread_gives_one_line_and_status_1(display):
     assert len(lines) == 1 and lines[0].startswith("velmora: "), lines
 
 
-def destroy_window(display, window):
-    """What another client can do to any window: XDestroyWindow."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    connection = x11.XOpenDisplay(display.name.encode())
-    assert connection, "cannot reach the X server"
-    x11.XDestroyWindow(connection, window)
-    x11.XSync(connection, 0)
-    x11.XCloseDisplay(connection)
+def in_the_intro(display):
+    screen_when(display, states.intro_dots_shown, "the intro's dots")
 
 
-@pytest.mark.parametrize("when", [0.3, 2.5], ids=["in the intro", "in the images"])
-def test_a_window_destroyed_by_another_client_gives_one_line_and_status_1(display, program, when):
+@pytest.mark.parametrize("reach", [in_the_intro, states.to_images], ids=["in the intro", "in the images"])
+def test_a_window_destroyed_by_another_client_gives_one_line_and_status_1(display, program, reach):
     velmora = program("velmora")
     window = int(window_of(display, velmora))
-    time.sleep(when)
-    if when > 2:
-        display.key("space")
-        time.sleep(0.5)
-    destroy_window(display, window)
-    status, elapsed = velmora.wait(5)
+    reach(display)
+    with xlib.Connection(display) as connection:
+        connection.destroy(window)
+    status, elapsed = velmora.wait(PATIENCE)
     lines = velmora.stderr().splitlines()
     assert status == 1, f"status {status}: {lines}"
     print(f"destroyed window: {lines}")

@@ -10,10 +10,11 @@ import time
 
 import pytest
 
-from desktop import (frame_extents, full_screen_state, geometry, settled_geometry, window_manager,
-                     window_of, window_property)
+import states
+from desktop import (answers_requests, frame_extents, full_screen_state, geometry, geometry_when,
+                     window_manager, window_of, window_property)
 from edition_texts import ENGLISH
-from harness import Display, wait_for
+from harness import Display, screen_when, steady, wait_until
 from intro_layout import dot
 
 # screen, window manager, options, the window's size, full screen
@@ -57,14 +58,12 @@ def test_the_window_starts_at_the_scale_that_fits(program, screen, managed, args
     with Display(size=screen) as display, managed_by(display, managed):
         velmora = program("velmora", display=display, args=args)
         window = window_of(display, velmora)
-        x, y, width, height = settled_geometry(display, window, expected=size)
-        assert (width, height) == size, f"{screen} {args}: window {width} x {height}, not {size}"
+        x, y, width, height = geometry_when(display, window, size, f"{screen} {args}")
         screen_w, screen_h = map(int, screen.split("x"))
         if managed and not args:
             assert_framed_within(display, window, screen_w, screen_h)
         if full:
-            assert wait_for(lambda: full_screen_state(display, window), 5), \
-                "the window manager was not told the window is full screen"
+            wait_until(lambda: full_screen_state(display, window), "the window manager told of full screen")
         if args == ["--fullscreen"]:
             assert (x, y) == (0, 0), f"the full-screen window starts at {x}, {y}"
         assert "Icon (64 x 64)" in window_property(display, window, "_NET_WM_ICON"), \
@@ -94,21 +93,18 @@ def test_the_window_reaches_the_scale_that_fits_however_late_the_window_manager_
         velmora = program("velmora", display=display)
         window = window_of(display, velmora)
         if late == "stopped-while-it-opens":
-            time.sleep(1.5)  # how late it answers: longer than the program waits for the frame
+            # The fault itself: openbox answers 1.5 s late, longer than the program waits for its frame.
+            time.sleep(1.5)
             os.kill(manager.pid, signal.SIGCONT)
         else:
-            assert settled_geometry(display, window, expected=(1920, 1440))[2:] == (1920, 1440), \
-                "without a window manager the window does not start at scale 3"
+            geometry_when(display, window, (1920, 1440), "without a window manager, scale 3")
             if user_size:
                 subprocess.run(["xdotool", "windowsize", window, *map(str, user_size)],
                                env=display.env, check=True)
-                assert settled_geometry(display, window, expected=user_size)[2:] == user_size, \
-                    f"the window was not resized to {user_size}"
+                geometry_when(display, window, user_size, "the user's resize")
             stack.enter_context(window_manager(display))
-            assert wait_for(lambda: frame_extents(display, window)[2] > 0, 5), \
-                "openbox did not frame the window"
-        _, _, width, height = settled_geometry(display, window, expected=size)
-        assert (width, height) == size, f"{late}: window {width} x {height}, not {size}"
+            wait_until(lambda: frame_extents(display, window)[2] > 0, "openbox to frame the window")
+        geometry_when(display, window, size, f"{late}: the fitting scale")
         if user_size is None:
             assert_framed_within(display, window, 2560, 1440)
         assert velmora.process.poll() is None, velmora.describe()
@@ -124,13 +120,15 @@ def test_a_window_resized_below_640_by_480_keeps_the_whole_picture(program, mana
     with Display(size="1024x768") as display, managed_by(display, managed):
         velmora = program("velmora", display=display)
         window = window_of(display, velmora)
-        settled_geometry(display, window, expected=(640, 480))
+        geometry_when(display, window, (640, 480), "the start")
         subprocess.run(["xdotool", "windowsize", window, "333", "222"], env=display.env, check=True)
-        time.sleep(0.5)
-        x, y, width, height = settled_geometry(display, window)
-        assert (width, height) == (640, 480), f"resized to 333 x 222 the window is {width} x {height}"
-        assert wait_for(lambda: intro_dots_at(display, (x, y)), 5), \
-            "the intro's dots at 45, 90, 135 and 270 degrees are not where the window shows them"
+        # xdotool's end has the server done with the request; a window manager that answers a
+        # later one is done with it too.
+        if managed:
+            assert answers_requests(display), "openbox does not answer after the resize"
+        x, y, width, height = geometry_when(display, window, (640, 480), "resized to 333 x 222")
+        wait_until(lambda: intro_dots_at(display, (x, y)),
+                   "the intro's dots at 45, 90, 135 and 270 degrees where the window shows them")
 
 
 def prompt_pixels(shot, origin):
@@ -141,35 +139,46 @@ def prompt_pixels(shot, origin):
             if shot.colour(origin[0] + x, origin[1] + y) == 15}
 
 
+class WindowView:
+    """The display as seen through the program's window at origin: its screen is the window's
+    640 x 480 pixels, so that the program's states can be read off it."""
+
+    def __init__(self, display, origin):
+        self.display, self.origin = display, origin
+
+    def screen(self):
+        x, y = self.origin
+        return [row[x:x + 640] for row in self.display.screen()[y:y + 480]]
+
+    def key(self, *names, **options):
+        self.display.key(*names, **options)
+
+
 def test_alt_enter_twice_leaves_the_picture_where_it_started(program, managed):
     with Display(size="1024x768", white_root=True) as display, \
             managed_by(display, managed):
         velmora = program("velmora", display=display)
         window = window_of(display, velmora)
-        settled_geometry(display, window, expected=(640, 480))
-        time.sleep(1.5)
-        display.key("space")
-        time.sleep(1.5)
+        start = geometry_when(display, window, (640, 480), "the start")
+        states.to_images(WindowView(display, start[:2]))
         display.key("Return")  # the parameter prompt: a picture that keys without text leave be
-        time.sleep(1.0)
-        start = geometry(display, window)
-        before = prompt_pixels(display.screenshot(), start[:2])
-        assert len(before) > 100, "the parameter prompt did not show"
+
+        screen_when(WindowView(display, start[:2]), states.parameter_prompt_shown, "the parameter prompt")
+        before = steady(lambda: prompt_pixels(display.screenshot(), start[:2]), 0.3, "the whole prompt")
+
+        def prompt_at(origin):
+            """A screenshot that shows the prompt as before with the picture's corner at origin."""
+            return lambda: (lambda shot: prompt_pixels(shot, origin) == before and shot)(display.screenshot())
 
         display.key("alt+Return")
-        assert settled_geometry(display, window, expected=(1024, 768))[2:] == (1024, 768), \
-            "Alt+Enter did not make the window cover the screen"
-        time.sleep(0.5)
-        full = display.screenshot()
+        geometry_when(display, window, (1024, 768), "Alt+Enter covering the screen")
         # 1024 x 768 holds the picture once, centred: at 192, 144.
-        assert prompt_pixels(full, (192, 144)) == before, "in full screen the picture is not centred"
+        full = wait_until(prompt_at((192, 144)), "the picture centred in full screen")
         assert all(full.colour(x, y) == 0 for x, y in ((0, 0), (1023, 0), (0, 767), (1023, 767))), \
             "in full screen the screen's corners are not the window's black"
 
         display.key("alt+Return")
-        back = settled_geometry(display, window, expected=(640, 480))
-        time.sleep(0.5)
-        assert back == start, f"after the second Alt+Enter the window is at {back}, not {start}"
-        assert prompt_pixels(display.screenshot(), back[:2]) == before, \
-            "after the second Alt+Enter the picture is not where it started"
+        wait_until(lambda: geometry(display, window) == start,
+                   lambda: f"the window back at {start} after the second Alt+Enter (at {geometry(display, window)})")
+        wait_until(prompt_at(start[:2]), "the picture where it started after the second Alt+Enter")
         assert velmora.process.poll() is None, velmora.describe()

@@ -1,5 +1,5 @@
 // The browser's keydown events as PC key strings: the same strings as the SDL window gives, and
-// the browser kept from the keys the program uses.
+// which of them the page keeps from the browser: those whose browser action would hurt it.
 #include "platform/web/web_keys.h"
 
 #include <gtest/gtest.h>
@@ -26,33 +26,46 @@ struct KeyCase {
 
 // clang-format off
 const KeyCase keyCases[] = {
+    // What the browser would do with these hurts the program: they stay the page's.
     {"Escape",     "Escape",      0,            std::string(keys::escape),    true,  true},
     {"Enter",      "NumpadEnter", 0,            std::string(keys::enter),     true,  true},
     {"Backspace",  "Backspace",   0,            std::string(keys::backspace), true,  true},
     {"Tab",        "Tab",         0,            std::string(keys::tab),       true,  true},
     {" ",          "Space",       0,            std::string(keys::space),     true,  true},
     {"F1",         "F1",          0,            std::string(keys::f1),        true,  true},
+    {"F4",         "F4",          0,            std::string(keys::f4),        true,  true},
     {"F10",        "F10",         0,            std::string(keys::f10),       true,  true},
-    {"F12",        "F12",         0,            std::string(keys::f12),       true,  true},
     {"ArrowUp",    "ArrowUp",     0,            std::string(keys::up),        true,  true},
     {"ArrowLeft",  "Numpad4",     0,            std::string(keys::left),      true,  true},
-    {"PageDown",   "PageDown",    0,            std::string(keys::pageDown),  true,  true},
-    {"Delete",     "Delete",      0,            std::string(keys::del),       true,  true},
     {"a",          "KeyA",        0,            "a",                          true,  true},
     {"Q",          "KeyQ",        0,            "Q",                          true,  true},
     {"1",          "Digit1",      0,            "1",                          true,  true},
     {"~",          "Backquote",   0,            "~",                          true,  true},
-    {"a",          "KeyQ",        ctrlHeld,     keys::ctrlLetter('a'),        true,  true},   // AZERTY: the layout's letter
-    {"z",          "KeyZ",        ctrlHeld,     keys::ctrlLetter('z'),        true,  true},
-    {"x",          "KeyX",        altHeld,      keys::altLetter('x'),         true,  true},
-    {"å",          "KeyA",        altHeld,      keys::altLetter('a'),         true,  true},   // a layout's Alt character: the key's place
+    {"/",          "Slash",       0,            "/",                          true,  true},   // a search of the page
     {"@",          "KeyQ",        altGraphHeld | ctrlHeld | altHeld, "@",     true,  true},   // AltGr types, as Ctrl+Alt on some systems
     {"é",          "Digit2",      0,            "",                           true,  true},
     {"Dead",       "BracketLeft", 0,            "",                           true,  true},
-    {"Shift",      "ShiftLeft",   0,            "",                           true,  true},
-    {"Control",    "ControlLeft", ctrlHeld,     "",                           true,  true},
-    {"CapsLock",   "CapsLock",    0,            "",                           true,  true},
-    {"+",          "Equal",       ctrlHeld,     "",                           true,  false},  // zoom stays the browser's
+    // The browser's own keys: the program sees them, the browser acts on them.
+    {"F5",         "F5",          0,            std::string(keys::f5),        true,  false},  // reload
+    {"F6",         "F6",          0,            std::string(keys::f6),        true,  false},  // address bar
+    {"F11",        "F11",         0,            std::string(keys::f11),       true,  false},  // full screen
+    {"F12",        "F12",         0,            std::string(keys::f12),       true,  false},  // developer tools
+    {"PageDown",   "PageDown",    0,            std::string(keys::pageDown),  true,  false},
+    {"Delete",     "Delete",      0,            std::string(keys::del),       true,  false},
+    {"PageDown",   "PageDown",    ctrlHeld,     std::string(keys::pageDown),  true,  false},  // next tab
+    {"Tab",        "Tab",         ctrlHeld,     std::string(keys::tab),       true,  false},
+    {"ArrowLeft",  "ArrowLeft",   altHeld,      std::string(keys::left),      true,  false},  // back
+    {"Home",       "Home",        altHeld,      std::string(keys::home),      true,  false},  // home page
+    {"a",          "KeyQ",        ctrlHeld,     keys::ctrlLetter('a'),        true,  false},  // AZERTY: the layout's letter
+    {"l",          "KeyL",        ctrlHeld,     keys::ctrlLetter('l'),        true,  false},  // address bar
+    {"t",          "KeyT",        ctrlHeld,     keys::ctrlLetter('t'),        true,  false},  // new tab
+    {"x",          "KeyX",        altHeld,      keys::altLetter('x'),         true,  false},
+    {"å",          "KeyA",        altHeld,      keys::altLetter('a'),         true,  false},  // a layout's Alt character: the key's place
+    {"Shift",      "ShiftLeft",   0,            "",                           true,  false},
+    {"Control",    "ControlLeft", ctrlHeld,     "",                           true,  false},
+    {"Alt",        "AltLeft",     altHeld,      "",                           true,  false},
+    {"CapsLock",   "CapsLock",    0,            "",                           true,  false},
+    {"+",          "Equal",       ctrlHeld,     "",                           true,  false},  // zoom
     {"c",          "KeyC",        metaHeld,     "",                           true,  false},
     {"AudioVolumeUp", "AudioVolumeUp", 0,       "",                           true,  false},
 };

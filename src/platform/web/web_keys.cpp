@@ -10,35 +10,36 @@ namespace {
 struct NamedKey {
     std::string_view name;
     std::string_view keyString;
+    bool kept;  // the browser's own action would hurt the program: focus, menus, find, help
 };
 // clang-format off
 constexpr NamedKey namedKeys[] = {
-    {"Escape",     keys::escape},
-    {"Enter",      keys::enter},
-    {"Backspace",  keys::backspace},
-    {"Tab",        keys::tab},
-    {"F1",         keys::f1},
-    {"F2",         keys::f2},
-    {"F3",         keys::f3},
-    {"F4",         keys::f4},
-    {"F5",         keys::f5},
-    {"F6",         keys::f6},
-    {"F7",         keys::f7},
-    {"F8",         keys::f8},
-    {"F9",         keys::f9},
-    {"F10",        keys::f10},
-    {"F11",        keys::f11},
-    {"F12",        keys::f12},
-    {"ArrowUp",    keys::up},
-    {"ArrowLeft",  keys::left},
-    {"ArrowRight", keys::right},
-    {"ArrowDown",  keys::down},
-    {"Home",       keys::home},
-    {"End",        keys::end},
-    {"PageUp",     keys::pageUp},
-    {"PageDown",   keys::pageDown},
-    {"Insert",     keys::insert},
-    {"Delete",     keys::del},
+    {"Escape",     keys::escape,     true},
+    {"Enter",      keys::enter,      true},
+    {"Backspace",  keys::backspace,  true},
+    {"Tab",        keys::tab,        true},
+    {"F1",         keys::f1,         true},
+    {"F2",         keys::f2,         true},
+    {"F3",         keys::f3,         true},
+    {"F4",         keys::f4,         true},
+    {"F5",         keys::f5,         false},
+    {"F6",         keys::f6,         false},
+    {"F7",         keys::f7,         false},
+    {"F8",         keys::f8,         false},
+    {"F9",         keys::f9,         false},
+    {"F10",        keys::f10,        true},
+    {"F11",        keys::f11,        false},
+    {"F12",        keys::f12,        false},
+    {"ArrowUp",    keys::up,         true},
+    {"ArrowLeft",  keys::left,       true},
+    {"ArrowRight", keys::right,      true},
+    {"ArrowDown",  keys::down,       true},
+    {"Home",       keys::home,       false},
+    {"End",        keys::end,        false},
+    {"PageUp",     keys::pageUp,     false},
+    {"PageDown",   keys::pageDown,   false},
+    {"Insert",     keys::insert,     false},
+    {"Delete",     keys::del,        false},
 };
 // Shift, Ctrl, Alt and the lock keys alone give nothing, but still count as a press.
 constexpr std::string_view modifierKeys[] = {
@@ -74,26 +75,25 @@ KeyDown translateKeyDown(std::string_view key, std::string_view code, int modifi
         return result;
     }
     result.counts = true;
+    // With Ctrl, Alt or Meta a key is the browser's shortcut (a tab, the address bar, history,
+    // zoom) as well as the program's key.
+    const bool shortcut = ctrl || alt || meta;
     for (const NamedKey& named : namedKeys)
         if (named.name == key) {
             result.keyString = named.keyString;
-            result.keptFromBrowser = true;
+            result.keptFromBrowser = named.kept && !shortcut;
             return result;
         }
     for (const std::string_view modifier : modifierKeys)
-        if (modifier == key) {
-            result.keptFromBrowser = true;
-            return result;
-        }
+        if (modifier == key) return result;
     if (const char letter = letterOf(key, code); letter != 0 && !meta && (ctrl || alt)) {
         result.keyString = ctrl ? keys::ctrlLetter(letter) : keys::altLetter(letter);
-        result.keptFromBrowser = true;
         return result;
     }
-    // Other combinations (Ctrl+plus to zoom, a system's Meta keys) stay the browser's, and
-    // count as a press without a string, as on the desktop.
-    if (ctrl || alt || meta) return result;
-    // A character as typed in the user's layout; one outside ASCII gives no string.
+    // Other combinations count as a press without a string, as on the desktop.
+    if (shortcut) return result;
+    // A character as typed in the user's layout; one outside ASCII gives no string. A typed
+    // character is kept: some browsers start a search of the page on it.
     if (key.size() == 1 && key[0] >= 0x20 && key[0] < 0x7F) result.keyString = std::string(key);
     const bool typesCharacter = !key.empty() && (key.size() == 1 || (key[0] & 0x80) != 0);
     result.keptFromBrowser = typesCharacter || key == "Dead";

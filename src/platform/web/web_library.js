@@ -1,5 +1,6 @@
 // The browser's side of the web machine, linked into each program by emscripten. The page hands
-// the module its canvas, its audio context (created on the starting gesture) and onEnd.
+// the module its canvas, its audio context (created on the starting gesture) with the node to
+// play into, keyForProgram (whether a keydown is the program's or the page's) and onEnd.
 mergeInto(LibraryManager.library, {
   $velmora: {
     // The sound runs this far ahead of the logic's timeline, so that every tone change is
@@ -15,31 +16,118 @@ mergeInto(LibraryManager.library, {
     timeout: 0,
     halted: false,
     presentPending: false,
+    // A frame is presented at the display's next refresh, or after this at the latest: WebKit
+    // gives a page its first animation frame only 0.25 to 0.5 s after it asks.
+    presentLatestMs: 34,
+    presentFrame: 0,
+    presentTimer: 0,
     context: null,
     audio: null,  // {context, output, oscillator}
     clockTimer: 0,
-    // While the player rests the audio context is suspended, once the notes scheduled ahead
-    // have played: a running context renders silence all the time, in the page and in the
-    // browser's audio service. Tone changes made while it wakes again wait for it.
+    // While the player rests longer than this the audio context is suspended: a running one
+    // renders silence all the time, a few per cent of a core in the page and the browser's
+    // audio service. Waking it takes 4 ms in Chromium, up to 2 s in Firefox, so short rests
+    // (a beep after each image, the prompts' beeps) keep it running.
+    restLimitMs: 5000,
     suspendTimer: 0,
-    suspendedByUs: false,
+    // A suspended context, or one that has not started yet, is woken by the next note; the
+    // tone changes wait for it this long at most, then the player goes on silently.
+    wakeLimitMs: 3000,
+    asleep: false,
+    waking: false,
     waitingTones: [],
+    wakeTimer: 0,
+    // Seconds added to every tone change of the player's current run, so that a note that
+    // waited for the context, or that the page placed too late, keeps its own length.
+    lateness: 0,
+    newRun: true,
+    // Where the last tone change went on the audio clock: a new run never starts before it.
+    lastChangeAt: 0,
+    // How far ahead of the audio clock a late tone change is placed.
+    marginSeconds: 0.05,
     // The sound clock: the audio context's while it runs, else the page's, going on from
     // where the other one stopped so that it never jumps back.
     soundBase: 0,
     soundLast: 0,
     soundOnAudio: false,
 
-    soundSeconds: function() {
+    audioRuns: function() {
       var a = velmora.audio;
-      var onAudio = a !== null && a.context.state === 'running';
-      var now = onAudio ? a.context.currentTime : performance.now() / 1000;
+      return a !== null && a.context.state === 'running' && !velmora.asleep;
+    },
+    soundSeconds: function() {
+      var onAudio = velmora.audioRuns();
+      var now = onAudio ? velmora.audio.context.currentTime : performance.now() / 1000;
       if (onAudio !== velmora.soundOnAudio) {
         velmora.soundBase = now - velmora.soundLast;
         velmora.soundOnAudio = onAudio;
       }
       velmora.soundLast = Math.max(velmora.soundLast, now - velmora.soundBase);
       return velmora.soundLast;
+    },
+    // Puts a tone change of the player tick due atSeconds on the audio clock, a lead ahead.
+    placeTone: function(hz, atSeconds) {
+      var a = velmora.audio;
+      var natural = velmora.soundBase + atSeconds + velmora.leadSeconds;
+      if (velmora.newRun) {
+        velmora.newRun = false;
+        velmora.lateness = Math.max(0, velmora.lastChangeAt - natural);
+      }
+      var earliest = a.context.currentTime + velmora.marginSeconds;
+      if (natural + velmora.lateness < earliest) velmora.lateness = earliest - natural;
+      var at = natural + velmora.lateness;
+      velmora.lastChangeAt = at;
+      if (hz === 0) {
+        if (a.oscillator !== null) a.oscillator.stop(at);
+        a.oscillator = null;
+      } else if (a.oscillator === null) {
+        // A note from silence starts a fresh wave with its rising edge, as on the desktop; the
+        // browser's square wave is band-limited.
+        a.oscillator = a.context.createOscillator();
+        a.oscillator.type = 'square';
+        a.oscillator.frequency.setValueAtTime(hz, at);
+        a.oscillator.connect(a.output);
+        a.oscillator.start(at);
+      } else {
+        a.oscillator.frequency.setValueAtTime(hz, at);
+      }
+    },
+    // Wakes the context for the notes to come; their tone changes wait until it runs.
+    wakeAudio: function() {
+      var a = velmora.audio;
+      if (a === null || velmora.waking || velmora.audioRuns()) return;
+      velmora.waking = true;
+      var done = function(runs) {
+        if (!velmora.waking || velmora.audio !== a) return;
+        velmora.waking = false;
+        clearTimeout(velmora.wakeTimer);
+        var tones = velmora.waitingTones;
+        velmora.waitingTones = [];
+        if (!runs) return;  // the browser did not start it: these notes stay silent
+        velmora.asleep = false;
+        velmora.soundSeconds();  // back on the audio clock before the waiting tones are placed
+        for (var i = 0; i < tones.length; ++i) velmora.placeTone(tones[i][0], tones[i][1]);
+      };
+      velmora.wakeTimer = setTimeout(function() { done(false); }, velmora.wakeLimitMs);
+      // Also while a suspension is still under way: resume waits for it.
+      a.context.resume().then(function() {
+        done(a.context.state === 'running');
+      }, function() { done(false); });
+    },
+    restAudio: function() {
+      var a = velmora.audio;
+      velmora.suspendTimer = 0;
+      if (!velmora.audioRuns()) return;
+      // The notes scheduled ahead play first.
+      var ahead = velmora.lastChangeAt - a.context.currentTime;
+      if (ahead > 0) {
+        velmora.suspendTimer = setTimeout(velmora.restAudio, ahead * 1000 + 50);
+        return;
+      }
+      velmora.soundSeconds();
+      velmora.asleep = true;
+      velmora.soundSeconds();  // onto the page's clock before the audio clock stops
+      a.context.suspend().catch(function() {});
     },
     resume: function() {
       var wake = velmora.wake;
@@ -51,7 +139,10 @@ mergeInto(LibraryManager.library, {
     // Converts and puts only the box of 4-pixel columns and rows that changed since the last
     // frame: a blinking cursor is one cell, not the whole screen, for the page and the compositor.
     present: function() {
+      if (!velmora.presentPending) return;
       velmora.presentPending = false;
+      cancelAnimationFrame(velmora.presentFrame);
+      clearTimeout(velmora.presentTimer);
       if (velmora.context === null) return;
       var frame = _velmora_frame();
       var pixels = HEAPU8.subarray(frame, frame + 640 * 480);
@@ -70,10 +161,14 @@ mergeInto(LibraryManager.library, {
         if (x < left) left = x;
         if (end > right) right = end;
       }
-      if (bottom < 0) {
-        if (velmora.framesShown > 0) return;
-        top = bottom = left = right = 0;
+      // The first frame is put whole: a canvas made without alpha need not start black in
+      // every engine (WebKit's reads back transparent).
+      if (velmora.framesShown === 0) {
+        top = left = 0;
+        bottom = 479;
+        right = 159;
       }
+      if (bottom < 0) return;
       var colours = HEAPU32.subarray(_velmora_canvas_colours() >> 2,
                                      (_velmora_canvas_colours() >> 2) + 16);
       var out = velmora.imageWords;
@@ -89,6 +184,11 @@ mergeInto(LibraryManager.library, {
     },
     keyDown: function(event) {
       if (velmora.halted) return;
+      if (Module['keyForProgram'] && !Module['keyForProgram'](event)) return;
+      // A key is a gesture: a context the browser would not start yet may start now.
+      var a = velmora.audio;
+      if (a !== null && a.context.state !== 'running' && !velmora.asleep && !velmora.waking)
+        a.context.resume().catch(function() {});
       var modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) |
                       (event.getModifierState('AltGraph') ? 4 : 0) | (event.metaKey ? 8 : 0);
       var stack = stackSave();
@@ -105,11 +205,16 @@ mergeInto(LibraryManager.library, {
       var output = context.createGain();
       // The level of the desktop program's square wave: 5000 of 32768.
       output.gain.value = 5000 / 32768;
-      output.connect(context.destination);
+      // The page's own node (its mute) or the speakers.
+      output.connect(Module['audioOutput'] || context.destination);
       velmora.audio = {context: context, output: output, oscillator: null};
     },
     stopSound: function() {
       var a = velmora.audio;
+      // The page's context may serve the next program: nothing of this one touches it later.
+      clearTimeout(velmora.suspendTimer);
+      clearTimeout(velmora.wakeTimer);
+      velmora.waking = false;
       if (a === null) return;
       if (a.oscillator !== null) a.oscillator.stop();
       a.output.disconnect();
@@ -146,9 +251,8 @@ mergeInto(LibraryManager.library, {
   },
 
   velmora_show_display__deps: ['$velmora'],
-  velmora_show_display: function(title) {
+  velmora_show_display: function() {
     var canvas = Module['canvas'];
-    document.title = UTF8ToString(title);
     velmora.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
     velmora.image = velmora.context.createImageData(640, 480);
     velmora.imageWords = new Uint32Array(velmora.image.data.buffer);
@@ -160,7 +264,8 @@ mergeInto(LibraryManager.library, {
   velmora_request_present: function() {
     if (velmora.presentPending) return;
     velmora.presentPending = true;
-    requestAnimationFrame(velmora.present);
+    velmora.presentFrame = requestAnimationFrame(velmora.present);
+    velmora.presentTimer = setTimeout(velmora.present, velmora.presentLatestMs);
   },
 
   velmora_elapsed_ms__deps: ['$velmora'],
@@ -181,70 +286,34 @@ mergeInto(LibraryManager.library, {
 
   velmora_set_tone__deps: ['$velmora'],
   velmora_set_tone: function(hz, atSeconds) {
-    var a = velmora.audio;
-    if (a !== null && velmora.suspendedByUs) {
-      velmora.waitingTones.push([hz, atSeconds]);
-      return;
-    }
-    if (a === null || a.context.state !== 'running') return;
-    var at = Math.max(a.context.currentTime,
-                      velmora.soundBase + atSeconds + velmora.leadSeconds);
-    if (hz === 0) {
-      if (a.oscillator !== null) a.oscillator.stop(at);
-      a.oscillator = null;
-    } else if (a.oscillator === null) {
-      // A note from silence starts a fresh wave with its rising edge, as on the desktop; the
-      // browser's square wave is band-limited.
-      a.oscillator = a.context.createOscillator();
-      a.oscillator.type = 'square';
-      a.oscillator.frequency.setValueAtTime(hz, at);
-      a.oscillator.connect(a.output);
-      a.oscillator.start(at);
-    } else {
-      a.oscillator.frequency.setValueAtTime(hz, at);
-    }
+    if (velmora.waking) velmora.waitingTones.push([hz, atSeconds]);
+    else if (velmora.audioRuns()) velmora.placeTone(hz, atSeconds);
   },
 
   velmora_start__deps: ['$velmora'],
   velmora_start: function() {
     velmora.startMs = performance.now();
     velmora.startSound();
-    var a = velmora.audio;
-    velmora.soundOnAudio = a !== null && a.context.state === 'running';
-    velmora.soundBase = velmora.soundOnAudio ? a.context.currentTime : performance.now() / 1000;
+    velmora.soundOnAudio = velmora.audioRuns();
+    velmora.soundBase = velmora.soundOnAudio ? velmora.audio.context.currentTime
+                                             : performance.now() / 1000;
     velmora.soundLast = 0;
     addEventListener('keydown', velmora.keyDown, true);
   },
 
-  velmora_sound_clock_needed__deps: ['$velmora', 'velmora_set_tone'],
+  velmora_sound_clock_needed__deps: ['$velmora'],
   velmora_sound_clock_needed: function() {
     if (velmora.halted) return;
     clearTimeout(velmora.suspendTimer);
     velmora.suspendTimer = 0;
-    var a = velmora.audio;
-    if (a !== null && velmora.suspendedByUs) {
-      // Also while the suspension is still under way: resume waits for it.
-      a.context.resume().catch(function() {}).then(function() {
-        if (!velmora.suspendedByUs || velmora.audio !== a) return;
-        velmora.suspendedByUs = false;
-        velmora.soundSeconds();  // back on the audio clock before the waiting tones are placed
-        var tones = velmora.waitingTones;
-        velmora.waitingTones = [];
-        for (var i = 0; i < tones.length; ++i) _velmora_set_tone(tones[i][0], tones[i][1]);
-      });
-    }
+    velmora.newRun = true;
+    velmora.wakeAudio();
     if (velmora.clockTimer !== 0) return;
     velmora.clockTimer = setInterval(function() {
       if (velmora.halted || _velmora_sound_clock()) return;
       clearInterval(velmora.clockTimer);  // resting: the next note starts the timer again
       velmora.clockTimer = 0;
-      var a = velmora.audio;
-      if (a === null || a.context.state !== 'running') return;
-      velmora.suspendTimer = setTimeout(function() {
-        velmora.suspendTimer = 0;
-        velmora.suspendedByUs = true;
-        a.context.suspend().catch(function() {});
-      }, 2000 * velmora.leadSeconds + 50);
+      velmora.suspendTimer = setTimeout(velmora.restAudio, velmora.restLimitMs);
     }, velmora.clockIntervalMs);
   },
 });

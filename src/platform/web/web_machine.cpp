@@ -22,7 +22,7 @@ void velmora_start();
 void velmora_wait(double milliseconds, int wakeOnKey);
 // Suspends the logic for good: the program has ended.
 void velmora_halt(int status, const char* message);
-void velmora_show_display(const char* title);
+void velmora_show_display();
 void velmora_request_present();
 // Milliseconds since the machine started, on the page's monotonic clock.
 double velmora_elapsed_ms();
@@ -132,8 +132,9 @@ EMSCRIPTEN_KEEPALIVE int velmora_sound_clock() {
 
 namespace machine {
 
-void openDisplay(std::string_view title) {
-    velmora_show_display(std::string(title).c_str());
+// The page's own title names the program, its edition and its profile.
+void openDisplay(std::string_view) {
+    velmora_show_display();
 }
 
 std::uint8_t* framebuffer() {
