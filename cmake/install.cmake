@@ -25,7 +25,8 @@ foreach(size ${VELMORA_ICON_SIZES})
   list(APPEND icon_files ${icon_dir}/${size}x${size}/velmora.png)
 endforeach()
 add_custom_command(
-  OUTPUT ${icon_files} ${icon_dir}/window_icon.h ${icon_dir}/window_icon.cpp
+  OUTPUT ${icon_files} ${icon_dir}/velmora.ico ${icon_dir}/window_icon.h
+    ${icon_dir}/window_icon.cpp
   COMMAND velmora_render_icons ${icon_dir}
   DEPENDS velmora_render_icons
   COMMENT "Rendering the icon")

@@ -17,7 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Static archives only: Debian's zlib also has an import library for zlib1.dll.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# zlib's static archive: Debian's also has an import library for zlib1.dll, which CMake's
+# Windows platform would take first. SDL2 and libpng are built static only.
+set(ZLIB_USE_STATIC_LIBS ON)
 # The C and C++ runtimes and winpthreads inside the program, not beside it as DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -14,9 +14,9 @@ if [ "${1:-}" = "--web" ]; then
 fi
 # The Windows edition (scripts/windows.sh): mingw-w64, Debian's zlib for it, apt-get source's
 # unpacking, and wine with what its tests drive.
-windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev ninja-build wine wine64
-                  libgtest-dev xvfb xdotool imagemagick python3 python3-pytest pulseaudio
-                  pulseaudio-utils)
+windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64
+                  libgtest-dev xvfb xdotool x11-apps x11-utils libxtst6 imagemagick python3
+                  python3-pytest pulseaudio pulseaudio-utils)
 if [ "${1:-}" = "--windows" ]; then
   packages+=("${windows_packages[@]}")
 fi

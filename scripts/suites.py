@@ -33,6 +33,7 @@ SUITES = [
     ("sanitizers", SHARED, "bash scripts/sanitize.sh"),
     ("native",     SHARED, "bash scripts/native.sh"),
     ("builds",     SHARED, "bash scripts/builds.sh"),
+    ("windows",    SHARED, "bash scripts/windows.sh --test"),
     ("site",       SHARED, "bash scripts/web.sh --build"),
     ("i686",       SHARED, "bash scripts/cross-test.sh i686"),
     ("aarch64",    SHARED, "bash scripts/cross-test.sh aarch64"),
@@ -53,6 +54,7 @@ COUNTS = [
     (re.compile(r"^\S.*\[  PASSED  \] (\d+) tests?\."), 1),             # GoogleTest, run alone
     (re.compile(r"^\S.*\[  FAILED  \] (\d+) tests?, listed below"), 1),
     (re.compile(r"^# tests (\d+)$"), 1),                               # node --test
+    (re.compile(r"^windows programs: =* ?(\d+) passed"), 1),             # its pytest, run alone
     (re.compile(r"^\w+: (?:\d+|\?) executions in \d+ s"), 0),           # a fuzzer's run
     (re.compile(r"^ThreadSanitizer: (\d+) sessions? ran"), 1),
 ]

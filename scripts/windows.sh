@@ -15,10 +15,11 @@ case "${1:-}" in
 esac
 root=$PWD
 build=$root/build-windows
-jobs=${VELMORA_JOBS:-$(nproc)}
+source scripts/jobs.sh
 cache=${VELMORA_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora/windows}
 start=$(date +%s)
-bash scripts/setup.sh --windows
+# Under scripts/test.sh the set-up is done before the suites start.
+[ -n "${VELMORA_SET_UP:-}" ] || bash scripts/setup.sh --windows
 mkdir -p "$build"
 
 # apt with a configuration of its own: the machine's Debian entries as deb-src lines, lists and
@@ -92,6 +93,11 @@ fetch_source() {
   return 1
 }
 sources=$build/sources
+# Build folders of runs that used Ninja are made again with make, whose jobserver
+# scripts/test.sh shares among the suites.
+for folder in "$build/sdl2-build" "$build/velmora" "$build/native"; do
+  grep -qs "^CMAKE_GENERATOR:INTERNAL=Ninja$" "$folder/CMakeCache.txt" && rm -rf "$folder"
+done
 sdl_version=$(fetch_source libsdl2 "$sources/sdl2" "$(source_versions libsdl2)")
 png_version=$(fetch_source libpng1.6 "$sources/libpng" "$(source_versions libpng1.6)")
 sdl_source=$(find "$sources/sdl2" -mindepth 1 -maxdepth 1 -type d)
@@ -112,13 +118,13 @@ else
   rm -rf "$libraries" "$build/sdl2-build" "$build/libpng-build"
   # SDL2: the window, events, timers, threads and sound; no joystick, haptics, sensors or GPU
   # APIs that the programs do not use.
-  cmake -S "$sdl_source" -B "$build/sdl2-build" -G Ninja -Wno-dev \
+  cmake -S "$sdl_source" -B "$build/sdl2-build" -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$libraries" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
     -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF -DSDL_CCACHE=OFF >"$build/sdl2-build.log" 2>&1 ||
     { tail -30 "$build/sdl2-build.log" >&2; exit 1; }
-  cmake --build "$build/sdl2-build" -j"$jobs" --target install >>"$build/sdl2-build.log" 2>&1 ||
+  cmake --build "$build/sdl2-build" "${build_jobs[@]}" --target install >>"$build/sdl2-build.log" 2>&1 ||
     { tail -30 "$build/sdl2-build.log" >&2; exit 1; }
   # libpng: its library sources with the configuration it ships ready-made, built directly.
   mkdir -p "$build/libpng-build" "$libraries/include" "$libraries/lib"
@@ -151,33 +157,90 @@ else
   fi
 fi
 
-# The Windows edition itself; warnings are errors when it is tested.
-werror=OFF
-[ $test_too -eq 1 ] && werror=ON
+# The Windows edition itself, with its tests when it is tested, warnings then errors.
+tests_too=OFF
+[ $test_too -eq 1 ] && tests_too=ON
 tests=(velmora_tests velmora_extended_tests velmora_options_tests velmora_sdl_tests
        velmora_windows_tests)
-cmake -S . -B "$build/velmora" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+programs=(velmora velmora-nl velmora-lenient velmora-lenient-nl)
+# The native build's optimisation without its debug information, which would double the time
+# the build takes; the ZIP's programs are stripped.
+cmake -S . -B "$build/velmora" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DVELMORA_WINDOWS_LIBRARIES="$libraries" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_WERROR=$werror -DVELMORA_TESTS=ON -DVELMORA_GTEST_SOURCE=/usr/src/googletest \
-  -DVELMORA_PROGRAMS=OFF >"$build/configure.log" 2>&1 || { tail -30 "$build/configure.log" >&2; exit 1; }
-targets=()
-[ $test_too -eq 1 ] && targets+=("${tests[@]}")
-if [ ${#targets[@]} -gt 0 ]; then
-  cmake --build "$build/velmora" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1 ||
-    { grep -B5 -A20 -m3 "error" "$build/build.log" >&2 || tail -40 "$build/build.log" >&2; exit 1; }
-fi
-echo "windows.sh: built in $(( $(date +%s) - start )) s"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+  -DVELMORA_WERROR=$tests_too -DVELMORA_TESTS=$tests_too -DVELMORA_GTEST_SOURCE=/usr/src/googletest \
+  -DVELMORA_PROGRAMS=ON >"$build/configure.log" 2>&1 || { tail -30 "$build/configure.log" >&2; exit 1; }
+cmake --build "$build/velmora" "${build_jobs[@]}" >"$build/build.log" 2>&1 ||
+  { grep -B5 -A20 -m3 "error" "$build/build.log" >&2 || tail -40 "$build/build.log" >&2; exit 1; }
+
+# The programs need no DLL but Windows' own, which every Windows since 7 has in System32 (the
+# C runtime msvcrt.dll is one of them).
+windows_dlls=" advapi32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll
+  setupapi.dll shell32.dll user32.dll version.dll winmm.dll "
+for program in "${programs[@]}"; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$build/velmora/$program.exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  for dll in $imports; do
+    lower=$(tr '[:upper:]' '[:lower:]' <<<"$dll")
+    [[ "$windows_dlls" == *" $lower"[[:space:]]* ]] ||
+      { echo "windows.sh: $program.exe imports $dll, which Windows does not have itself" >&2; exit 1; }
+  done
+done
+
+# Each program carries its resources: the icon in its seven sizes, the version as Explorer
+# shows it, and the manifest that makes it per-monitor DPI aware.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/velmora/CMakeCache.txt")
+for program in "${programs[@]}"; do
+  resources=$(x86_64-w64-mingw32-windres -i "$build/velmora/$program.exe" -O rc | grep -v '^ *0x')
+  for wanted in "1 14 /* RT_GROUP_ICON */" "VALUE \"OriginalFilename\", \"$program.exe\"" \
+                "VALUE \"FileVersion\", \"$version\"" ">PerMonitorV2,PerMonitor</dpiAwareness>"; do
+    grep -qF "$wanted" <<<"$resources" ||
+      { echo "windows.sh: $program.exe has no '$wanted' among its resources" >&2; exit 1; }
+  done
+  [ "$(grep -cF "/* RT_ICON */" <<<"$resources")" -eq 7 ] ||
+    { echo "windows.sh: $program.exe has not its icon in seven sizes" >&2; exit 1; }
+done
+
+# velmora-<version>-windows-x64.zip: the four programs (stripped), the README for Windows users
+# and the licences.
+(cd "$build/velmora" && cpack -G ZIP -B "$build/package" >"$build/package.log" 2>&1) ||
+  { tail -20 "$build/package.log" >&2; exit 1; }
+zip=$(find "$build/package" -maxdepth 1 -name 'velmora-*-windows-x64.zip')
+cp "$zip" "$build/"
+echo "windows.sh: built $build/$(basename "$zip") in $(( $(date +%s) - start )) s"
 [ $test_too -eq 1 ] || exit 0
 
-# The unit tests under wine, as the other targets' run under their emulators.
+# The unit tests under wine, as the other targets' run under their emulators, all at once: a
+# test program takes one core.
 status=0
+pids=()
 for test in "${tests[@]}"; do
-  if ! bash scripts/wine.sh "$build/wine" "$build/velmora/$test.exe" --gtest_brief=1 \
-    >"$build/$test.log" 2>&1; then
+  bash scripts/wine.sh "$build/wine" "$build/velmora/$test.exe" --gtest_brief=1 >"$build/$test.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!tests[@]}"; do
+  test=${tests[$i]}
+  if ! wait "${pids[$i]}"; then
     status=1
     tail -40 "$build/$test.log" >&2
   fi
-  grep -aE "^\[  (PASSED|FAILED) " "$build/$test.log" | tr -d '\r' | sed "s/^/windows $test: /"
+  grep -aE "^\[  (PASSED|FAILED) " "$build/$test.log" | tr -d '\r' | sed "s/^/windows $test: /" || true
 done
+
+# The real programs under wine on Xvfb, against the native program on the virtual machine.
+cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=Release -DVELMORA_PROGRAMS=OFF \
+  -DVELMORA_TESTS=ON >"$build/native.log" 2>&1 &&
+  cmake --build "$build/native" "${build_jobs[@]}" --target render_native >>"$build/native.log" 2>&1 ||
+  { tail -30 "$build/native.log" >&2; exit 1; }
+python=python3
+python3 -c "import pytest" 2>/dev/null || python=/usr/bin/python3  # Debian's python3-pytest
+if ! VELMORA_BUILD="$build/velmora" VELMORA_WINE_PREFIX="$build/wine" \
+  VELMORA_RENDER_NATIVE="$build/native/render_native" \
+  "$python" -m pytest -q -p no:cacheprovider -rA tests/windows >"$build/programs.log" 2>&1; then
+  status=1
+  tail -60 "$build/programs.log" >&2
+fi
+grep -aE "^(PASSED|FAILED|ERROR) " "$build/programs.log" | sed "s/^/windows programs: /"
+grep -ahoE "[^ ]+ under wine: .*" "$build/programs.log" | sort -u | sed "s/^/windows programs: /"
+tail -1 "$build/programs.log" | sed "s/^/windows programs: /"
 echo "windows: built and ran in $(( $(date +%s) - start )) s"
 exit $status

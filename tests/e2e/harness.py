@@ -246,9 +246,13 @@ class Program:
         self.started = time.monotonic()
         # Python ignores SIGPIPE; restore_signals=False hands that on, so that a write to a
         # pipe nobody reads fails instead of ending the program.
-        self.process = subprocess.Popen([os.path.join(BUILD, name), *args], env=env, stdin=subprocess.DEVNULL, cwd=cwd,
+        self.process = subprocess.Popen(self.command(name, args), env=env, stdin=subprocess.DEVNULL, cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         restore_signals=not ignore_sigpipe)
+
+    def command(self, name, args):
+        """The command line that starts the program (the Windows edition's runs it under wine)."""
+        return [os.path.join(BUILD, name), *args]
 
     @property
     def pid(self):

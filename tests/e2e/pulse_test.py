@@ -115,6 +115,19 @@ class Recording:
         return samples
 
 
+def tune_notes(samples):
+    """The pitch of each note of a recorded tune, in turn."""
+    notes = []
+    for start, end in sounds(samples):
+        # A moment the server's stream ran dry on a busy machine splits a note, and may leave a
+        # shred of a few samples: the tune's notes last 84 ms and no two like notes come in a
+        # row, so a shred is no note and neighbours of one pitch are one note.
+        f = frequency(samples, start, end)
+        if end - start >= RATE // 100 and (not notes or abs(notes[-1] - f) >= 2):
+            notes.append(f)
+    return notes
+
+
 def beeps(samples):
     """Seconds each beep lasts, in the order they sound."""
     return [(end - start) / RATE for start, end in sounds(samples)
@@ -177,15 +190,7 @@ def test_tune_recorded(display, server, tmp_path):
         wait_until(lambda: recording.size() > recorded + RATE, "the recording to go on past the tune")
     finally:
         program.kill()
-    samples = recording.stop()
-    notes = []
-    for start, end in sounds(samples):
-        # A moment the server's stream ran dry on a busy machine splits a note, and may leave a
-        # shred of a few samples: the tune's notes last 84 ms and no two like notes come in a
-        # row, so a shred is no note and neighbours of one pitch are one note.
-        f = frequency(samples, start, end)
-        if end - start >= RATE // 100 and (not notes or abs(notes[-1] - f) >= 2):
-            notes.append(f)
+    notes = tune_notes(recording.stop())
     print("tune:", ", ".join(f"{f:.1f}" for f in notes), "Hz")
     assert len(notes) == 9, f"{len(notes)} sounds recorded, not the tune's 9 notes"
     for n, (got, want) in enumerate(zip(notes, STRICT_TONES)):

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/sdl/sdl_windows.h"
+#include "platform/sdl/sdl_system.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(Windows, PicturesFolderIsTheUsersKnownFolder) {
-    const fs::path folder = knownPicturesFolder();
+    const fs::path folder = picturesFolder();
     EXPECT_TRUE(folder.is_absolute()) << folder.u8string().size();
     std::error_code error;
     EXPECT_TRUE(fs::is_directory(folder, error))

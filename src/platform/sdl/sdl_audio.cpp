@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "platform/machine.h"
 #include "platform/sdl/sdl_record.h"
+#include "platform/sdl/sdl_system.h"
 
 namespace {
 
@@ -221,18 +221,6 @@ void timerThread() {
     }
 }
 
-// ALSA reports each failed open on standard error, several lines a time; without a sound card
-// every note would add them. Without a device the program is silent and says nothing.
-void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-
-void quietenAlsa() {
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    // Through dlsym: SDL brings ALSA in when its build has it, and then only.
-    if (void* set = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
-        reinterpret_cast<SetHandler>(set)(ignoreAlsaMessage);
-}
-
 SDL_AudioDeviceID openDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec wanted{};
@@ -342,7 +330,7 @@ void startSound(bool withDevice) {
         work.firstTried = true;  // nothing to wait for
         return;
     }
-    quietenAlsa();
+    quietenSoundLibrary();
     std::thread(deviceThread).detach();
 }
 

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <thread>
 
@@ -18,33 +17,10 @@ namespace {
 // server that stopped answering holds a close up for as long as it sleeps.
 constexpr auto soundCloseLimit = std::chrono::milliseconds(200);
 
-sigset_t endSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    return signals;
-}
-
-[[noreturn]] void endProcess() {
-    _exit(sdl.ending.status.load());
-}
-
 void ender() {
     sdl.ending.asked.wait(0);
     stopSound(std::chrono::steady_clock::now() + soundCloseLimit);
-    endProcess();
-}
-
-void watchSignals() {
-    const sigset_t signals = endSignals();
-    for (;;) {
-        int received = 0;
-        if (sigwait(&signals, &received) != 0) continue;
-        // A second signal while the end is under way: the user insists.
-        if (endRequested()) endProcess();
-        requestEnd(0);
-    }
+    endNow();
 }
 
 // The logic asks for the end itself: nothing more is drawn or played.
@@ -55,15 +31,9 @@ void watchSignals() {
 
 }  // namespace
 
-void blockEndSignals() {
-    const sigset_t signals = endSignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-}
-
 void startEnding() {
     std::thread(ender).detach();
     sdl.ending.enderRunning.store(true);
-    std::thread(watchSignals).detach();
 }
 
 void requestEnd(int status, std::string_view failure) {
@@ -75,13 +45,17 @@ void requestEnd(int status, std::string_view failure) {
         const std::string line = "velmora: " + std::string(failure) + "\n";
         [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
     }
-    if (!ending.enderRunning.load()) endProcess();
+    if (!ending.enderRunning.load()) endNow();
     ending.asked.store(1);
     ending.asked.notify_all();
 }
 
 bool endRequested() {
     return sdl.ending.claimed.load();
+}
+
+void endNow() {
+    _exit(sdl.ending.status.load());
 }
 
 void waitForEnd() {

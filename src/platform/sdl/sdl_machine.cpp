@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -17,6 +16,7 @@
 #include "platform/sdl/sdl_pacing.h"
 #include "platform/sdl/sdl_presenting.h"
 #include "platform/sdl/sdl_record.h"
+#include "platform/sdl/sdl_signals.h"
 #include "platform/sdl/sdl_start.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/sdl_x11.h"
@@ -78,9 +78,7 @@ int runSdlMachine(machine::ProgramEntry programEntry, const options::Options& op
     sdl.options = options;
     sdl.logicWaits = logicWaits;
     setLinesPerSecond(options.linesPerSecond);
-    blockEndSignals();
-    // A sound server that goes away must not take the program with it.
-    std::signal(SIGPIPE, SIG_IGN);
+    prepareEndSignals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!startVideo()) return 1;
     sdl.handOff.wakeEvent = SDL_RegisterEvents(1);
@@ -92,6 +90,7 @@ int runSdlMachine(machine::ProgramEntry programEntry, const options::Options& op
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     try {
         startEnding();
+        watchEndSignals();
         // The sound device's first try runs meanwhile the logic starts.
         startSound(!options.mute);
         std::thread(programEntry).detach();

@@ -5,16 +5,15 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/palette.h"
+#include "platform/sdl/sdl_system.h"
 
 namespace {
 
@@ -23,47 +22,16 @@ namespace fs = std::filesystem;
 constexpr int width = machine::screenWidth;
 constexpr int height = machine::screenHeight;
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-bool isFolder(const fs::path& path) {
+// The user's pictures folder, else the working folder.
+fs::path folderForPictures() {
+    const fs::path pictures = picturesFolder();
     std::error_code error;
-    return !path.empty() && fs::is_directory(path, error);
-}
-
-// XDG_PICTURES_DIR from the user-dirs file: a line XDG_PICTURES_DIR="$HOME/Pictures".
-std::string picturesFromUserDirs(const std::string& home) {
-    std::string config = environment("XDG_CONFIG_HOME");
-    if (config.empty() && !home.empty()) config = home + "/.config";
-    std::ifstream file(config + "/user-dirs.dirs");
-    const std::string key = "XDG_PICTURES_DIR=";
-    for (std::string line; std::getline(file, line);) {
-        if (!line.starts_with(key)) continue;
-        std::string value = line.substr(key.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (value.starts_with("$HOME")) value = home + value.substr(5);
-        return value;
-    }
-    return {};
-}
-
-fs::path picturesFolder() {
-    const std::string home = environment("HOME");
-    for (const fs::path& candidate :
-         {fs::path(environment("XDG_PICTURES_DIR")), fs::path(picturesFromUserDirs(home)),
-          home.empty() ? fs::path() : fs::path(home) / "Pictures"})
-        if (isFolder(candidate)) return candidate;
-    return fs::current_path();
+    return !pictures.empty() && fs::is_directory(pictures, error) ? pictures : fs::current_path();
 }
 
 // velmora-YYYYMMDD-HHMMSS.png; a second one in the same second gets -2, -3 and so on.
 fs::path freeName(const fs::path& folder) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = localTime(std::time(nullptr));
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "velmora-%Y%m%d-%H%M%S", &local);
     fs::path path = folder / (std::string(stamp) + ".png");
@@ -73,16 +41,21 @@ fs::path freeName(const fs::path& folder) {
     return path;
 }
 
+void removeFile(const fs::path& path) {
+    std::error_code error;
+    fs::remove(path, error);
+}
+
 // An empty string when written, else why not.
 std::string writePng(const fs::path& path, const std::uint8_t* indices) {
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    std::FILE* file = createNewFile(path);
     if (file == nullptr) return std::strerror(errno);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-        std::remove(path.c_str());
+        removeFile(path);
         return "the PNG encoder failed";
     }
     png_init_io(png, file);
@@ -104,7 +77,7 @@ std::string writePng(const fs::path& path, const std::uint8_t* indices) {
     png_destroy_write_struct(&png, &info);
     if (std::fclose(file) != 0) {
         const std::string reason = std::strerror(errno);
-        std::remove(path.c_str());
+        removeFile(path);
         return reason;
     }
     return {};
@@ -119,14 +92,16 @@ void saveScreenshot(const std::uint8_t* frame) {
         std::vector<std::uint8_t> shot(width * height);
         for (int i = 0; i < width * height; ++i)
             shot[i] = machine::loadPixel(&frame[i]);
-        path = freeName(picturesFolder());
+        path = freeName(folderForPictures());
         failure = writePng(path, shot.data());
     } catch (const std::exception& error) {
         failure = error.what();
     }
+    // In UTF-8 on every system: Windows' own paths are wide strings.
+    const std::u8string name = path.u8string();
+    const char* shown = reinterpret_cast<const char*>(name.c_str());
     if (failure.empty())
-        std::fprintf(stderr, "velmora: saved the screen as %s\n", path.c_str());
+        std::fprintf(stderr, "velmora: saved the screen as %s\n", shown);
     else
-        std::fprintf(stderr, "velmora: cannot save the screen as %s: %s\n", path.c_str(),
-                     failure.c_str());
+        std::fprintf(stderr, "velmora: cannot save the screen as %s: %s\n", shown, failure.c_str());
 }

@@ -1,5 +1,6 @@
 // The SDL machine's start: SDL's video on the user's display, opened sooner than SDL alone
-// would. SDL_Init runs in an environment set for it alone:
+// would (one file a system: sdl_start_posix.cpp, sdl_start_windows.cpp). On X and Wayland
+// SDL_Init runs in an environment set for it alone:
 // - Without a session bus (no address set, no user bus in XDG_RUNTIME_DIR) and without
 //   dbus-launch to find or start one, the bus is skipped: libdbus would fork and try to run
 //   dbus-launch from every directory of PATH, only to fail.

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_windows.h"
+#include "platform/sdl/sdl_system.h"
 
 // clang-format off
 #include <windows.h>
@@ -9,27 +9,11 @@
 #include <sys/stat.h>
 // clang-format on
 
-#include <atomic>
-
 namespace {
 
 bool isUsable(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
            GetFileType(handle) != FILE_TYPE_UNKNOWN;
-}
-
-void (*askForEndOnControl)() = nullptr;
-void (*endAtOnceOnControl)() = nullptr;
-std::atomic<bool> controlSeen{false};
-
-BOOL WINAPI onConsoleControl(DWORD event) {
-    if (controlSeen.exchange(true)) endAtOnceOnControl();
-    askForEndOnControl();
-    // Windows ends the process when the handler returns from these; the ending path ends it
-    // first.
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
-        Sleep(INFINITE);
-    return TRUE;
 }
 
 }  // namespace
@@ -46,13 +30,7 @@ void useStartingConsole() {
         std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
-void watchConsoleControl(void (*askForEnd)(), void (*endAtOnce)()) {
-    askForEndOnControl = askForEnd;
-    endAtOnceOnControl = endAtOnce;
-    SetConsoleCtrlHandler(onConsoleControl, TRUE);
-}
-
-std::filesystem::path knownPicturesFolder() {
+std::filesystem::path picturesFolder() {
     PWSTR folder = nullptr;
     std::filesystem::path path;
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &folder)))
@@ -75,3 +53,6 @@ std::tm localTime(std::time_t time) {
     localtime_s(&local, &time);
     return local;
 }
+
+// SDL's Windows sound drivers print nothing.
+void quietenSoundLibrary() {}
