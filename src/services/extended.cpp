@@ -67,16 +67,21 @@ void product128(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64
     hi = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
 }
 
+// The same bits as another type (std::bit_cast, which emscripten's library lacks).
+template <typename To, typename From>
+To sameBits(From from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
+
 float floatOfBits(std::uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+    return sameBits<float>(bits);
 }
 
 std::uint32_t bitsOfFloat(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
+    return sameBits<std::uint32_t>(f);
 }
 
 }  // namespace
@@ -351,11 +356,11 @@ bool mixedByIntegers(float alpha, float own, float next, float& result) {
 #endif
 
 double doubleOfBits(std::uint64_t bits) {
-    return std::bit_cast<double>(bits);
+    return sameBits<double>(bits);
 }
 
 std::uint64_t bitsOfDouble(double d) {
-    return std::bit_cast<std::uint64_t>(d);
+    return sameBits<std::uint64_t>(d);
 }
 
 constexpr std::uint64_t exponentField = 0x7FF0000000000000u;
