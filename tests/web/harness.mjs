@@ -121,13 +121,14 @@ const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex'
 // it, or give null. Each page gets the tests' script. A service worker is served with the hashes
 // of the files as they are served, as a build of them would have it. `faults`, which a test may
 // change at any time, breaks the delivery: `missing` (404) and `truncated` (a path's first bytes
-// only) hold paths in the site, `cached` those sent with an hour's Cache-Control.
-export function serve({sites = {'': null}, faults = {}} = {}) {
+// only) hold paths in the site, `cached` those sent with an hour's Cache-Control. `siteDir` is the
+// built site served (another build of it, for figures beside this one's).
+export function serve({sites = {'': null}, faults = {}, siteDir = site} = {}) {
   const fault = {missing: new Set(), truncated: new Map(), cached: new Set(), ...faults};
   // The file as served before any fault, or null when there is none.
   const contentOf = (change, name) => {
-    const file = path.join(site, name);
-    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) return null;
+    const file = path.join(siteDir, name);
+    if (!file.startsWith(siteDir + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) return null;
     let bytes = fs.readFileSync(file);
     if (!/\.(html|js)$/.test(name)) return bytes;
     let text = bytes.toString('utf8');
@@ -371,8 +372,9 @@ async function waitFor(page, fn, {what = String(fn), timeout = 10000} = {}, ...a
 // A browser of the engine, with a sound server of its own (a desktop has one; Firefox starts no
 // audio context without one). `sound` lets Chromium play into it, which the tests otherwise mute.
 // `screen` is headless Firefox's screen, which its full screen fills (WebKit's fills its window,
-// Chromium's the page's viewport).
-export async function launch(which = engine, {sound = false, screen = [1366, 768]} = {}) {
+// Chromium's the page's viewport). `preciseClock` gives Firefox's pages a clock in 20 µs steps
+// instead of whole milliseconds, for timing the page.
+export async function launch(which = engine, {sound = false, screen = [1366, 768], preciseClock = false} = {}) {
   const pulse = await PulseServer.start();
   const env = {...process.env, ...pulse.env, MOZ_HEADLESS_WIDTH: String(screen[0]),
                MOZ_HEADLESS_HEIGHT: String(screen[1])};
@@ -406,7 +408,8 @@ export async function launch(which = engine, {sound = false, screen = [1366, 768
         browser = await puppeteer.launch({browser: 'firefox', protocol: 'webDriverBiDi', headless: true,
                                           executablePath: commandPath('firefox-esr', '/usr/bin/firefox-esr'),
                                           userDataDir: profile, env,
-                                          extraPrefsFirefox: {'browser.shell.checkDefaultBrowser': false}});
+                                          extraPrefsFirefox: {'browser.shell.checkDefaultBrowser': false,
+                                                              'privacy.reduceTimerPrecision': !preciseClock}});
       }
       newPage = async () => puppeteerPage(await browser.newPage());
       pid = browser.process().pid;

@@ -1,9 +1,17 @@
 // The browser edition's figures, after `bash scripts/web.sh --build`:
 //   node tests/web/measure.mjs [runs] [engine...]
-// each page's files (HTML, JS, wasm, page script and style) compressed; in each engine (all three unless named) page load to the start
-// card, click to the intro's first frame (the audio context's start included) and a default
-// image's drawing in the page; in Chromium and Firefox the CPU of all the browser's processes
-// with a page waiting at the parameter prompt.
+// each page's files (HTML, JS, wasm, page script and style), raw and compressed; in each engine
+// (all three unless named), `runs` times: page load to the start card beside a page of the same
+// size that only shows a card, in turns, and click to the intro's first frame (the audio
+// context's start included); in Chromium and Firefox the CPU of all the browser's processes with
+// a page waiting at the parameter prompt. Then, in rounds (`runs` of them), 100 default images
+// in each engine's page against the same 100 drawn by the native program on the virtual machine
+// (render_native, VELMORA_RENDER_NATIVE or build-web/native's), the logic's run from one wait to
+// the next on both sides, presenting apart. With `--before DIR` (another build's site, main's
+// for example; more than one may be named) its files, loads and images are measured too, in the
+// same turns and rounds.
+//   node tests/web/measure.mjs images [runs] [engine...] [--before DIR]
+// the images alone.
 //   node tests/web/measure.mjs sound [engine...]
 // records the opening tune and five beeps, each after a rest, in Chromium and Firefox (or the
 // engines named), with the audio context's resume as fast as the browser makes it and 0.7 s
@@ -11,9 +19,19 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import * as h from './harness.mjs';
+import {fileURLToPath} from 'node:url';
+
+// The native side is the reference that scripts/web.sh builds, unless another is named.
+process.env.VELMORA_RENDER_NATIVE ??=
+  fileURLToPath(new URL('../../build-web/native/render_native', import.meta.url));
+const h = await import('./harness.mjs');
+const f = await import('./figures.mjs');
 
 const args = process.argv.slice(2);
+const befores = [];
+for (let at; (at = args.indexOf('--before')) >= 0;) befores.push(path.resolve(args.splice(at, 2)[1]));
+const imagesOnly = args[0] === 'images';
+if (imagesOnly) args.shift();
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const gzipped = (file) => zlib.gzipSync(fs.readFileSync(file), {level: 9}).length;
 const server = await h.serve();
@@ -30,54 +48,107 @@ if (args[0] === 'sound') {
   process.exit(0);
 }
 
-const runs = Number(args[0] || 3);
+const runs = Number(args[0] || 5);
 const engines = args.length > 1 ? args.slice(1) : h.engines;
-for (const program of h.programs) {
-  const files = ['index.html', 'velmora.js', 'velmora.wasm'].map((f) => path.join(h.site, program, f)).concat(['page.js', 'page.css'].map((f) => path.join(h.site, f)));
-  const raw = files.reduce((s, f) => s + fs.statSync(f).size, 0);
-  const packed = files.reduce((s, f) => s + gzipped(f), 0);
-  console.log(`${program}: ${(raw / 1024).toFixed(1)} KiB, ${(packed / 1024).toFixed(1)} KiB gzip -9 ` +
-              `(wasm ${(gzipped(files[2]) / 1024).toFixed(1)} KiB)`);
-}
+const spread = (values) => `${Math.min(...values).toFixed(2)} to ${Math.max(...values).toFixed(2)}`;
+const builds = [{label: '', siteDir: h.site}].concat(befores.map((siteDir) => ({label: ` (${path.basename(siteDir)})`, siteDir})));
+for (const {label, siteDir} of builds)
+  for (const program of h.programs) {
+    const files = ['index.html', 'velmora.js', 'velmora.wasm'].map((f) => path.join(siteDir, program, f))
+      .concat(['page.js', 'page.css'].map((f) => path.join(siteDir, f)));
+    const raw = files.reduce((s, f) => s + fs.statSync(f).size, 0);
+    const packed = files.reduce((s, f) => s + gzipped(f), 0);
+    console.log(`${program}${label}: ${(raw / 1024).toFixed(1)} KiB, ${(packed / 1024).toFixed(1)} KiB gzip -9 ` +
+                `(wasm ${(fs.statSync(files[2]).size / 1024).toFixed(1)} KiB, ${(gzipped(files[2]) / 1024).toFixed(1)} KiB gzip -9)`);
+  }
 
-for (const engine of engines) {
+for (const engine of imagesOnly ? [] : engines) {
   const browser = await h.launch(engine);
-  const loads = [];
+  const loads = builds.map(() => ({program: [], cardOnly: []}));
   const firsts = [];
-  const draws = [];
   const cpus = [];
   try {
     for (let run = 0; run < runs; ++run) {
-      const page = await h.openProgram(browser, server.base, 'velmora', {query: {frames: 0}});
-      loads.push(await page.evaluate(() => velmoraFigures.loadToCardMs));
-      await h.startProgram(page);
-      await page.waitFor(() => velmoraFigures.clickToFirstFrameMs !== undefined, {what: 'the first frame'});
-      firsts.push(await page.evaluate(() => velmoraFigures.clickToFirstFrameMs));
-      await h.sleep(1500);
-      await page.press('x');
-      await h.sleep(6000);  // about five default images, each after a wait of a second
-      const busy = await page.evaluate(() => velmoraFigures.busyMs);
-      // The stretches in which an image was drawn are the long ones; the rest are wake-ups.
-      draws.push(...busy.filter((ms) => ms > 0.05).sort((a, b) => b - a).slice(0, 5));
-      if (engine !== 'webkit') {
-        await page.press('w');
-        await h.sleep(2000);
-        await page.press('Enter');
-        await page.waitFor(() => velmoraTest.context.state === 'suspended', {what: 'the sound to rest', timeout: 8000});
-        const processes = browser.processes();
-        const before = h.cpuSeconds(processes);
-        const start = performance.now();
-        await h.sleep(10000);
-        cpus.push((h.cpuSeconds(processes) - before) / ((performance.now() - start) / 1000) * 100);
+      for (const [which, {siteDir}] of builds.entries()) {
+        const firstFrame = async (page) => {
+          await h.startProgram(page);
+          await page.waitFor(() => velmoraFigures.clickToFirstFrameMs !== undefined, {what: 'the first frame'});
+          firsts.push(await page.evaluate(() => velmoraFigures.clickToFirstFrameMs));
+        };
+        const times = await f.loadToCard(browser, 'velmora', {programFirst: (run + which) % 2 === 0, siteDir,
+                                                              afterLoad: which === 0 ? firstFrame : null});
+        loads[which].program.push(times.program);
+        loads[which].cardOnly.push(times.cardOnly);
       }
+      if (engine === 'webkit') continue;
+      const page = await f.pageAtImages(browser, server.base, 'velmora');
+      await page.press('w');
+      await h.sleep(2000);
+      await page.press('Enter');
+      await page.waitFor(() => velmoraTest.context.state === 'suspended', {what: 'the sound to rest', timeout: 8000});
+      // Each process's own time, and only of those still there at the end: a page closed just
+      // before ends meanwhile, and its time would leave the sum.
+      const processes = browser.processes();
+      const before = processes.map((pid) => h.cpuSeconds([pid]));
+      const start = performance.now();
+      await h.sleep(10000);
+      const used = processes.reduce((sum, pid, i) =>
+        fs.existsSync(`/proc/${pid}`) ? sum + h.cpuSeconds([pid]) - before[i] : sum, 0);
+      cpus.push(used / ((performance.now() - start) / 1000) * 100);
       await page.close();
     }
   } finally {
     await browser.close();
   }
-  console.log(`${engine}: load to start card, median ${median(loads).toFixed(0)} ms of ${runs}; ` +
-              `click to the intro's first frame ${median(firsts).toFixed(0)} ms; ` +
-              `a default image drawn ${median(draws).toFixed(2)} ms of ${draws.length}` +
-              (cpus.length ? `; at the parameter prompt the browser's processes ${median(cpus).toFixed(2)} % of a core` : ''));
+  for (const [which, {label}] of builds.entries()) {
+    const {program, cardOnly} = loads[which];
+    const ratios = program.map((ms, i) => ms / cardOnly[i]);
+    console.log(`${engine}${label}: load to start card, median ${median(program).toFixed(0)} ms of ${runs}, the card-only page ` +
+                `${median(cardOnly).toFixed(0)} ms: ${median(ratios).toFixed(2)} × (${spread(ratios)})` +
+                (which > 0 ? '' : `; click to the intro's first frame ${median(firsts).toFixed(0)} ms` +
+                 (cpus.length ? `; at the parameter prompt the browser's processes ${median(cpus).toFixed(2)} % of a core` : '')));
+  }
+}
+
+// A warm-up round first, untimed: both sides' code is at its steady speed. Each build's pages in
+// a browser of their own; Firefox's clock in 20 µs steps.
+const imagesPerRound = 100;
+const native = new f.NativeImages();
+const sides = [];
+const servers = [];
+try {
+  for (const [which, {label, siteDir}] of builds.entries()) {
+    const base = which === 0 ? server.base : (servers[servers.length] = await h.serve({siteDir})).base;
+    for (const engine of engines) {
+      const browser = await h.launch(engine, {preciseClock: true});
+      sides.push({engine, name: engine + label, browser, page: await f.pageAtImages(browser, base), ratios: [], ms: []});
+    }
+  }
+  const nativeMs = [];
+  for (let round = 0; round <= runs; ++round) {
+    const times = f.imageTimes(imagesPerRound, 43210 + imagesPerRound * round);
+    const ms = await native.time(times);
+    if (round > 0) nativeMs.push(ms);
+    for (const side of sides) {
+      const timed = await f.timePageImages(side.page, times);
+      await f.checkLastImage(side.page, times, timed);
+      if (round === 0) continue;
+      side.ms.push(timed.ms);
+      side.ratios.push(timed.ms / ms);
+    }
+  }
+  const perImage = (ms) => (median(ms) / imagesPerRound).toFixed(3);
+  console.log(`native: a default image ${perImage(nativeMs)} ms (${runs} rounds of ${imagesPerRound} images)`);
+  for (const side of sides) {
+    // Another build's against this one's, round by round.
+    const own = sides.find((other) => other.engine === side.engine);
+    const paired = side.ms.map((ms, i) => ms / own.ms[i]);
+    console.log(`${side.name}: a default image ${perImage(side.ms)} ms, ${median(side.ratios).toFixed(2)} × native ` +
+                `(${spread(side.ratios)})` + (own === side ? '' : `, ${median(paired).toFixed(2)} × this build's (${spread(paired)})`));
+  }
+} finally {
+  native.close();
+  for (const side of sides) await side.browser.close();
+  for (const other of servers) h.shut(other);
 }
 h.shut(server);

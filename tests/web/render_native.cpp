@@ -11,6 +11,10 @@
 //   render_native PROGRAM intro    lines of one number: the screen that many seconds after start
 //   render_native PROGRAM tune     the tone log of the opening tune and of the beep after an
 //                                  image, as lines "TICK HZ" from the start of each tune
+//   render_native PROGRAM images   lines of times of day: an image at each, as the image loop
+//                                  runs between two waits (the key handled, the image drawn),
+//                                  and one line out: the microseconds those runs took together
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -23,6 +27,7 @@
 #include "platform/machine.h"
 #include "platform/virtual/virtual_machine.h"
 #include "services/clock_random.h"
+#include "services/keyboard.h"
 #include "services/profile.h"
 #include "services/screen.h"
 #include "services/tone_player.h"
@@ -58,13 +63,25 @@ void writeScreen(bool valid) {
         std::putchar(valid ? pixels[i] : 255);
 }
 
-// Runs the steps after the intro; false when a step would take the clock back.
-bool runSteps(const chase::ProgramParts& parts, const std::string& line) {
+// The program after its intro, at the defaults, as the steps and the timed images start it.
+void leaveIntro(const chase::ProgramParts& parts) {
     virtual_machine::reset(startOfDay);
     chase::startProgram(parts);
     virtual_machine::typeKey("x", 0);
     chase::showIntroScreen();
     chase::startDefaults();
+}
+
+// One image as the image loop draws it.
+void drawImage() {
+    console::setTextColour(15);
+    services::seedRandom(services::secondsSinceMidnight());
+    chase::runChase();
+}
+
+// Runs the steps after the intro; false when a step would take the clock back.
+bool runSteps(const chase::ProgramParts& parts, const std::string& line) {
+    leaveIntro(parts);
     std::istringstream steps(line);
     std::string step;
     while (steps >> step) {
@@ -76,9 +93,7 @@ bool runSteps(const chase::ProgramParts& parts, const std::string& line) {
             virtual_machine::endScriptAt(target + keysRunOutAfter);
             machine::sleepUntil(virtual_machine::cyclesFromSeconds(target));
         } else if (step == "image") {
-            console::setTextColour(15);
-            services::seedRandom(services::secondsSinceMidnight());
-            chase::runChase();
+            drawImage();
         } else if (step.rfind("key:", 0) == 0) {
             chase::handleKey(keyNamed(step.substr(4)));
         } else if (step.rfind("type:", 0) == 0) {
@@ -89,6 +104,22 @@ bool runSteps(const chase::ProgramParts& parts, const std::string& line) {
         }
     }
     return true;
+}
+
+// The image loop's run from one wait to the next at each time of day, timed on the steady
+// clock; the virtual clock moves between the runs, untimed.
+void timeImages(const chase::ProgramParts& parts, const std::string& line) {
+    leaveIntro(parts);
+    std::istringstream times(line);
+    std::chrono::steady_clock::duration took{};
+    for (double at; times >> at;) {
+        machine::sleepUntil(virtual_machine::cyclesFromSeconds(at - startOfDay));
+        const auto start = std::chrono::steady_clock::now();
+        chase::handleKey(console::pollKey());
+        drawImage();
+        took += std::chrono::steady_clock::now() - start;
+    }
+    std::printf("%.3f\n", std::chrono::duration<double, std::micro>(took).count());
 }
 
 void writeIntro(const chase::ProgramParts& parts, double seconds) {
@@ -114,8 +145,10 @@ void writeToneLog(std::uint64_t fromTick) {
 int main(int argc, char** argv) {
     const auto program = argc == 3 ? programs.find(argv[1]) : programs.end();
     const std::string mode = argc == 3 ? argv[2] : "";
-    if (program == programs.end() || (mode != "screen" && mode != "intro" && mode != "tune")) {
-        std::fprintf(stderr, "usage: render_native velmora[-lenient][-nl] screen|intro|tune\n");
+    if (program == programs.end() ||
+        (mode != "screen" && mode != "intro" && mode != "tune" && mode != "images")) {
+        std::fprintf(stderr,
+                     "usage: render_native velmora[-lenient][-nl] screen|intro|tune|images\n");
         return 2;
     }
     const chase::ProgramParts& parts = program->second;
@@ -147,6 +180,8 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, line)) {
         if (mode == "intro") {
             writeIntro(parts, std::stod(line));
+        } else if (mode == "images") {
+            timeImages(parts, line);
         } else {
             bool valid = false;
             try {

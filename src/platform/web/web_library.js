@@ -2,6 +2,7 @@
 // the module its canvas, its audio context (created on the starting gesture) with the node to
 // play into, keyForProgram (whether a keydown is the program's or the page's) and onEnd.
 mergeInto(LibraryManager.library, {
+  $velmora__deps: ['$callUserCallback'],
   $velmora: {
     // The sound runs this far ahead of the logic's timeline, so that every tone change is
     // scheduled on the audio clock before it is due, whatever the browser's timer jitter.
@@ -134,7 +135,8 @@ mergeInto(LibraryManager.library, {
       if (wake === null) return;
       velmora.wake = null;
       clearTimeout(velmora.timeout);
-      wake();
+      // A program that ends on the way throws out of the logic: its end, not an error.
+      callUserCallback(wake);
     },
     // Converts and puts only the box of 4-pixel columns and rows that changed since the last
     // frame: a blinking cursor is one cell, not the whole screen, for the page and the compositor.
@@ -222,10 +224,12 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  velmora_wait__deps: ['$velmora'],
+  velmora_wait__deps: ['$velmora', '$Asyncify'],
   velmora_wait: function(milliseconds, wakeOnKey) {
-    // How long the logic ran since it last woke, for the page's figures (an image's drawing).
-    if (Module['onBusy'] && velmora.wokeAt > 0) Module['onBusy'](performance.now() - velmora.wokeAt);
+    // How long the logic ran since it last woke, for the page's figures (an image's drawing):
+    // once a wait, not again when the resumed logic comes back to this call.
+    if (Module['onBusy'] && velmora.wokeAt > 0 && Asyncify.state === Asyncify.State.Normal)
+      Module['onBusy'](performance.now() - velmora.wokeAt);
     Asyncify.handleSleep(function(wakeUp) {
       velmora.wake = function() {
         velmora.wokeAt = performance.now();
@@ -239,15 +243,18 @@ mergeInto(LibraryManager.library, {
   velmora_halt__deps: ['$velmora'],
   velmora_halt: function(status, message) {
     var text = UTF8ToString(message);
-    Asyncify.handleSleep(function() {
-      // Never woken: the logic stops here, and the page lets the module go.
-      velmora.halted = true;
-      clearInterval(velmora.clockTimer);
-      velmora.stopSound();
-      removeEventListener('keydown', velmora.keyDown, true);
-      if (velmora.presentPending) velmora.present();
-      if (Module['onEnd']) Module['onEnd'](status, text);
-    });
+    // The logic stops here, and the page lets the module go. Throwing out of it needs no
+    // instrumentation of the many routines that can end the program, as a wait would; whoever
+    // called into the logic (callMain, resume, the sound clock) takes 'unwind' as its end.
+    velmora.halted = true;
+    velmora.wake = null;
+    clearTimeout(velmora.timeout);
+    clearInterval(velmora.clockTimer);
+    velmora.stopSound();
+    removeEventListener('keydown', velmora.keyDown, true);
+    if (velmora.presentPending) velmora.present();
+    if (Module['onEnd']) Module['onEnd'](status, text);
+    throw 'unwind';
   },
 
   velmora_show_display__deps: ['$velmora'],
@@ -310,7 +317,9 @@ mergeInto(LibraryManager.library, {
     velmora.wakeAudio();
     if (velmora.clockTimer !== 0) return;
     velmora.clockTimer = setInterval(function() {
-      if (velmora.halted || _velmora_sound_clock()) return;
+      var busy = true;
+      callUserCallback(function() { busy = _velmora_sound_clock() !== 0; });
+      if (velmora.halted || busy) return;
       clearInterval(velmora.clockTimer);  // resting: the next note starts the timer again
       velmora.clockTimer = 0;
       velmora.suspendTimer = setTimeout(velmora.restAudio, velmora.restLimitMs);

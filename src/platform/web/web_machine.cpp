@@ -20,8 +20,9 @@ void velmora_start();
 // Suspends the logic for this many milliseconds (below 0: no limit); a key also ends it when
 // wakeOnKey is set. Returns to the browser meanwhile.
 void velmora_wait(double milliseconds, int wakeOnKey);
-// Suspends the logic for good: the program has ended.
-void velmora_halt(int status, const char* message);
+// Ends the program: the page is told, and the logic is left by throwing out of it, never to
+// resume.
+[[noreturn]] void velmora_halt(int status, const char* message);
 void velmora_show_display();
 void velmora_request_present();
 // Milliseconds since the machine started, on the page's monotonic clock.
@@ -82,18 +83,16 @@ double millisecondsUntilCycles(std::uint64_t cycles) {
 
 [[noreturn]] void halt(int status, const char* message) {
     machine::setTone(0);
-    for (;;)
-        velmora_halt(status, message);
+    velmora_halt(status, message);
 }
 
 }  // namespace
 
-void runWebMachine(machine::ProgramEntry programEntry) {
+void startWebMachine() {
     for (int i = 0; i < 16; ++i)
         canvasColours[i] = 0xFF000000u | std::uint32_t(machine::palette[i].blue) << 16 |
                            std::uint32_t(machine::palette[i].green) << 8 | machine::palette[i].red;
     velmora_start();
-    programEntry();
 }
 
 // What the page calls: presenting, keys and the sound clock's own timer.
