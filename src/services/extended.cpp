@@ -67,16 +67,21 @@ void product128(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64
     hi = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
 }
 
+// The same bits as another type (std::bit_cast, which emscripten's library lacks).
+template <typename To, typename From>
+To sameBits(From from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
+
 float floatOfBits(std::uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+    return sameBits<float>(bits);
 }
 
 std::uint32_t bitsOfFloat(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
+    return sameBits<std::uint32_t>(f);
 }
 
 }  // namespace
@@ -350,7 +355,129 @@ bool mixedByIntegers(float alpha, float own, float next, float& result) {
 }
 #endif
 
+double doubleOfBits(std::uint64_t bits) {
+    return sameBits<double>(bits);
+}
+
+std::uint64_t bitsOfDouble(double d) {
+    return sameBits<std::uint64_t>(d);
+}
+
+constexpr std::uint64_t exponentField = 0x7FF0000000000000u;
+constexpr std::uint64_t mantissaField = 0x000FFFFFFFFFFFFFu;
+
+// 2^(e - places) for a double whose leading bit is 2^e.
+double placesBelow(double x, int places) {
+    return doubleOfBits((bitsOfDouble(x) & exponentField) -
+                        std::uint64_t(places) * (mantissaField + 1));
+}
+
+// The sign of c + RN64(t3), t3 = t2 × next exactly and h3 = t3 rounded to double, where c is a
+// number of at most 41 bits within 2^-48 of -t3. Here t3's rounding to 64 bits decides: it
+// passes c's value exactly when t3 lies more than half the x87's quantum from -c on either side
+// (a tie goes to -c, whose 64-bit mantissa is even). Below a power of two that quantum is half
+// the one above it.
+[[gnu::noinline]] int signNextToRounded(double c, double t2, float next, double h3) {
+    // t3 - h3 exactly: t2 as 29 high bits and 24 low ones, each product with next exact.
+    const double t2High = doubleOfBits(bitsOfDouble(t2) & ~std::uint64_t{0xFFFFFF});
+    const double p1 = t2High * next, p2 = (t2 - t2High) * next;
+    const double error = (p1 - h3) + p2;
+    const double target = -c;
+    const double fromTarget = h3 - target;  // exact: h3 is close to target
+    const double away = placesBelow(target, 64);
+    const double toward = (bitsOfDouble(target) & mantissaField) == 0 ? away / 2 : away;
+    const double above = target > 0 ? away : toward, below = target > 0 ? toward : away;
+    // Each difference of two multiples of a small power of two, short enough to be exact.
+    if ((fromTarget - above) + error > 0) return 1;
+    if ((fromTarget + below) + error < 0) return -1;
+    return 0;
+}
+
+// The mix when t3 = (1 - alpha) × next is at most 2^-40 of t1 = alpha × own, t1 in the range of
+// normal floats, 2^-29 <= |alpha| <= 1 (so that t1 and 1 - alpha are exact in double), h3 the
+// double nearest to t3. The result is a neighbour of M, the midpoint between the floats either
+// side of t1 (t1 truncated to 24 bits, and half a float's quantum q). With D = t1 - M, the x87's
+// sum is M + RN_u(D + RN64(t3)), u its quantum at M (q × 2^-40): above M when D + RN64(t3) > u/2,
+// below it when that is < -u/2, and else on M, a tie that goes to the even neighbour. D is a
+// multiple of t1's last place (2^16 u or more) and at most q/2, so D ∓ u/2 is exact, and so is
+// D itself (t1 and M lie in one binade). RN64(t3) and h3 lie within 2^-53 × 1.0005 × |t3| of
+// each other, and the sum of D ∓ u/2 and h3 in double within 2^-53 of its own size of the exact
+// one: where that sum is 2^-49 of |h3| or more, its sign is the x87's; else t3's rounding to 64
+// bits decides.
+[[gnu::always_inline]] inline float mixBesideProduct(double t1, double t2, float next, double h3) {
+    const double midpoint =
+        doubleOfBits((bitsOfDouble(t1) & ~std::uint64_t{0x1FFFFFFF}) | std::uint64_t{0x10000000});
+    const double difference = t1 - midpoint;
+    const double halfQuantum64 = placesBelow(t1, 64);
+    const double overHalf = difference - halfQuantum64, underHalf = difference + halfQuantum64;
+    const double sumOver = overHalf + h3, sumUnder = underHalf + h3;
+    bool up = sumOver > 0, down = sumUnder < 0;
+    const double sure = std::fabs(h3) * 0x1p-49;
+    if (std::fabs(sumOver) < sure || std::fabs(sumUnder) < sure) [[unlikely]] {
+        up = signNextToRounded(overHalf, t2, next, h3) > 0;
+        down = signNextToRounded(underHalf, t2, next, h3) < 0;
+    }
+    // A quarter of a float's quantum either way, or M itself, which the conversion rounds to the
+    // even neighbour: no branch on which way it goes, which cannot be predicted.
+    const double quarter = placesBelow(t1, 25);
+    return static_cast<float>(midpoint + ((up ? quarter : 0) - (down ? quarter : 0)));
+}
+
 }  // namespace
+
+namespace detail {
+
+namespace {
+
+// t3 at most 2^-40 of t1, t1 in the range of normal floats.
+bool productOutweighs(double t1, double t3) {
+    const double t1Size = std::fabs(t1);
+    return std::fabs(t3) <= t1Size * 0x1p-40 && t1Size >= 0x1p-125 && t1Size < 0x1p127;
+}
+
+// Where 1 - alpha has 29 bits or fewer, t3 is exact, and when the sum s is too, both formats
+// round the same exact value once.
+bool sumIsExact(double t1, double t2, double t3, double s) {
+    return (bitsOfDouble(t2) & 0xFFFFFF) == 0 && twoSumIsExact(t1, t3, s);
+}
+
+}  // namespace
+
+// In double, t1 = alpha × own is exact, and so is 1 - alpha for 2^-29 <= |alpha| <= 1. Of the
+// two roundings left, of t3 = (1 - alpha) × next and of the sum s, each errs by at most 2^-53
+// of its result and the x87's by 2^-64, so the x87's sum lies within 1.001 × 2^-53 × (|t3| +
+// |s|) <= 1.001 × 2^-52 × (|t1| + |t3|) of s. The bound taken, 2^-50 × (|t1| + |t3|), is twice
+// that, which also covers rounding the interval's ends, and it does not wait for s. When both
+// ends round to the same float, so does the x87's sum. Where t3 is far below t1,
+// mixBesideProduct decides, nearer to a midpoint or not; else integers, but for an exact sum.
+// A fused multiply-add in place of a rounding only makes errors smaller.
+float chaseMixSlow(float alpha, float own, float next, double t1, double t3) {
+    const double a = alpha;
+    const double magnitude = std::fabs(a);
+    if (magnitude >= 0x1p-29 && magnitude <= 1) {
+        const double t2 = 1 - a;
+        if (productOutweighs(t1, t3)) return mixBesideProduct(t1, t2, next, t3);
+        const double s = t1 + t3;
+        const double bound = (std::fabs(t1) + std::fabs(t3)) * 0x1p-50;
+        const auto low = static_cast<float>(s - bound);
+        const auto high = static_cast<float>(s + bound);
+        // Compared as bits: an interval across zero gives -0 and +0, which must not pass.
+        if (bitsOf(low) == bitsOf(high)) return low;
+        if (sumIsExact(t1, t2, t3, s)) return static_cast<float>(s);
+    }
+    return chaseMixExact(alpha, own, next);
+}
+
+// The program's case on a midpoint or near one (alpha 0.5 puts many sums on one).
+float chaseMixNearMidpoint(float alpha, float own, float next, double t1, double t3) {
+    const double t2 = 1 - double{alpha};
+    const double s = t1 + t3;
+    if (sumIsExact(t1, t2, t3, s)) return static_cast<float>(s);
+    if (productOutweighs(t1, t3)) return mixBesideProduct(t1, t2, next, t3);
+    return chaseMixExact(alpha, own, next);
+}
+
+}  // namespace detail
 
 float chaseMixExact(float alpha, float own, float next) {
     if (!std::isfinite(alpha) || !std::isfinite(own) || !std::isfinite(next)) {

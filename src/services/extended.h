@@ -3,6 +3,7 @@
 // operation rounded to nearest even, the result rounded once to float).
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -81,54 +82,17 @@ inline std::uint32_t bitsOf(float f) {
     return bits;
 }
 
-// Whether sum, x + y rounded to double, is the exact sum: Knuth's two-sum leaves no error.
-inline bool twoSumIsExact(double x, double y, double sum) {
-    const double yPart = sum - x;
+// Whether sum, x + y rounded to T, is the exact sum: Knuth's two-sum leaves no error.
+template <typename T>
+inline bool twoSumIsExact(T x, T y, T sum) {
+    const T yPart = sum - x;
     return (x - (sum - yPart)) + (y - yPart) == 0;
 }
 
-// Near a midpoint, most often on one (alpha = 0.5, 0.25, ...): when 1 - alpha has 29 bits or
-// fewer, t3 is exact, and when the sum s is too, both formats round the same exact value once.
-inline bool sumIsExact(double a, double t1, double t3, double s) {
-    const double t2 = 1 - a;
-    std::uint64_t t2Bits;
-    std::memcpy(&t2Bits, &t2, sizeof t2);
-    return (t2Bits & 0xFFFFFF) == 0 && twoSumIsExact(t1, t3, s);
-}
-
-// In double, t1 = alpha × own is exact, and so is 1 - alpha for 2^-29 <= |alpha| <= 1. Of the
-// two roundings left, of t3 = (1 - alpha) × next and of the sum s, each errs by at most 2^-53
-// of its result and the x87's by 2^-64, so the x87's sum lies within 1.001 × 2^-53 × (|t3| +
-// |s|) <= 1.001 × 2^-52 × (|t1| + |t3|) of s. The bound taken, 2^-50 × (|t1| + |t3|), is twice
-// that, which also covers rounding the interval's ends, and it does not wait for s. When both
-// ends round to the same float, so does the x87's sum; otherwise integers decide. A fused
-// multiply-add in place of a rounding only makes the error smaller.
-[[gnu::noinline]] inline float chaseMixBounded(float alpha, float own, float next) {
-    const double a = alpha;
-    const double magnitude = std::fabs(a);
-    if (magnitude >= 0x1p-29 && magnitude <= 1) {
-        const double t1 = a * own;
-        const double t3 = (1 - a) * next;
-        const double s = t1 + t3;
-        const double bound = (std::fabs(t1) + std::fabs(t3)) * 0x1p-50;
-        const auto low = static_cast<float>(s - bound);
-        const auto high = static_cast<float>(s + bound);
-        // Compared as bits: an interval across zero gives -0 and +0, which must not pass.
-        if (bitsOf(low) == bitsOf(high)) return low;
-        if (sumIsExact(a, t1, t3, s)) return static_cast<float>(s);
-    }
-    return chaseMixExact(alpha, own, next);
-}
-
-// On a midpoint or near one.
-[[gnu::noinline]] inline float chaseMixNearMidpoint(float alpha, float own, float next) {
-    const double a = alpha;
-    const double t1 = a * own;
-    const double t3 = (1 - a) * next;
-    const double s = t1 + t3;
-    if (sumIsExact(a, t1, t3, s)) return static_cast<float>(s);
-    return chaseMixExact(alpha, own, next);
-}
+// The mixes that the program's case below leaves, out of line, with alpha × own and
+// (1 - alpha) × next as chaseMix has them in double: see extended.cpp.
+float chaseMixSlow(float alpha, float own, float next, double t1, double t3);
+float chaseMixNearMidpoint(float alpha, float own, float next, double t1, double t3);
 
 }  // namespace detail
 
@@ -141,7 +105,8 @@ inline bool sumIsExact(double a, double t1, double t3, double s) {
 // calls it for every point of every step.
 inline float chaseMix(float alpha, float own, float next) {
     const double a = alpha;
-    const double s = a * own + (1 - a) * next;
+    const double t1 = a * own, t3 = (1 - a) * next;
+    const double s = t1 + t3;
     std::uint64_t sBits;
     std::memcpy(&sBits, &s, sizeof s);
     const std::uint32_t alphaBits = detail::bitsOf(alpha), ownBits = detail::bitsOf(own);
@@ -149,33 +114,48 @@ inline float chaseMix(float alpha, float own, float next) {
         ((ownBits - 0x0F800000u) | ownBits | detail::bitsOf(next)) < 0x80000000u) [[likely]] {
         if (std::uint32_t(sBits & 0x1FFFFFFF) - (0x10000000u - 2) > 4) [[likely]]
             return static_cast<float>(s);
-        return detail::chaseMixNearMidpoint(alpha, own, next);
+        return detail::chaseMixNearMidpoint(alpha, own, next, t1, t3);
     }
-    return detail::chaseMixBounded(alpha, own, next);
+    return detail::chaseMixSlow(alpha, own, next, t1, t3);
 }
 
 // Where the sum of two floats is exact in double, it is the x87's sum too, which is then exact
 // as well: both round the same value to float and compare the same value. It is exact when
 // Knuth's two-sum leaves no error; so for the step counter's whole numbers, whose sums are
-// whole numbers far below 2^53.
+// whole numbers far below 2^53. Where the sum is exact in float already (whole numbers below
+// 2^24), the float add alone gives it, which the counter's next step waits for instead of two
+// conversions and a double add; not where floats are added in wider registers (the x87's).
 namespace detail {
 inline bool exactSum(float a, float b, double& sum) {
     sum = double{a} + b;
-    return twoSumIsExact(a, b, sum);
+    return twoSumIsExact<double>(a, b, sum);
 }
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+constexpr bool floatSumsRound = true;
+#else
+constexpr bool floatSumsRound = false;
+#endif
 }  // namespace detail
 
 inline float sumOfSingles(float a, float b) {
+    if constexpr (detail::floatSumsRound) {
+        const float single = a + b;
+        if (detail::twoSumIsExact(a, b, single)) [[likely]]
+            return single;
+    }
     double sum;
-    if (detail::exactSum(a, b, sum)) [[likely]]
-        return static_cast<float>(sum);
+    if (detail::exactSum(a, b, sum)) return static_cast<float>(sum);
     return sumOfSinglesExact(a, b);
 }
 
 inline bool sumIsBelow(float a, float b, float limit) {
+    if constexpr (detail::floatSumsRound) {
+        const float single = a + b;
+        if (detail::twoSumIsExact(a, b, single)) [[likely]]
+            return single < limit;
+    }
     double sum;
-    if (detail::exactSum(a, b, sum)) [[likely]]
-        return sum < limit;
+    if (detail::exactSum(a, b, sum)) return sum < limit;
     return sumIsBelowExact(a, b, limit);
 }
 

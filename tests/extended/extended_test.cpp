@@ -358,6 +358,12 @@ TEST(ChaseMix, EdgeCases) {
         {0.5f,            1.0f,             0x1.000006p0f,    0x3F800002},  // tie, to even above
         {0.75f,           0x1.000002p1f,    0x1p-60f,         0x3FC00002},  // a midpoint and a hair
         {0.75f,           0x1.000002p1f,    -0x1p-60f,        0x3FC00001},  // double gets this wrong
+        // A midpoint, and (1 - alpha) x next, of 77 bits, a hair above half the x87's quantum
+        // there: the x87 rounds it to 64 bits above that half, double onto it (a tie).
+        {0x1.7fffdcp-20f, 0x1.8p+83f,       0x1.000018p+0f,   0x5F8FFFF3},
+        {0x1.7fffdcp-20f, -0x1.8p+83f,      -0x1.000018p+0f,  0xDF8FFFF3},
+        {0x1.7fffdcp-20f, 0x1.8p+83f,       -0x1.000018p+0f,  0x5F8FFFF2},
+        {0x1.7fffdcp-20f, 0x1.8p+82f,       0x1.000018p+0f,   0x5F0FFFF3},
         {0.5f,            0.0f,             0.0f,             0x00000000},
         {0.5f,            -0.0f,            -0.0f,            0x80000000},  // -0 stays
         {0.5f,            1.0f,             -1.0f,            0x00000000},  // cancellation gives +0
@@ -686,6 +692,35 @@ TEST(StepCounter, AdvancesAndStopsAsTheX87s) {
             << std::hexfloat << a << " " << b << " " << limit;
     }
     EXPECT_EQ(hash.value(), 0xC868C7EE4C7CE3D8u);
+}
+
+// Whole numbers where a float stops holding their sums: below 2^24 the float sum is exact, above
+// it the sum rounds once, to even, and the test sees the exact sum.
+TEST(StepCounter, SumsPastWholeFloats) {
+    struct Case {
+        float a, b, limit;
+        float sum;
+        bool below;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {16777215.0f, 1.0f, 16777216.0f, 16777216.0f, false},  // exact in float, on the limit
+        {16777214.0f, 1.0f, 16777216.0f, 16777215.0f, true},
+        {16777216.0f, 1.0f, 16777216.0f, 16777216.0f, false},  // 2^24 + 1 rounds down to even
+        {16777218.0f, 1.0f, 16777220.0f, 16777220.0f, true},   // 2^24 + 3 rounds up, is below
+        {16777218.0f, 3.0f, 16777220.0f, 16777220.0f, false},  // exact again, on the limit
+        {-16777218.0f, -1.0f, -16777219.0f, -16777220.0f, false},
+        {-0.0f, -0.0f, 0.0f, -0.0f, false},
+        {3.5f, 0.25f, 3.75f, 3.75f, false},  // fractional, exact in float
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(bits(extended::sumOfSingles(c.a, c.b)), bits(c.sum)) << c.a << " + " << c.b;
+        EXPECT_EQ(extended::sumIsBelow(c.a, c.b, c.limit), c.below) << c.a << " + " << c.b;
+        if (!oracle::available) continue;
+        EXPECT_EQ(bits(oracle::sumOfSingles(c.a, c.b)), bits(c.sum)) << c.a << " + " << c.b;
+        EXPECT_EQ(oracle::sumIsBelow(c.a, c.b, c.limit), c.below) << c.a << " + " << c.b;
+    }
 }
 
 }  // namespace
