@@ -339,7 +339,7 @@ void BM_Present_IntoWindow(benchmark::State& st) {
     ChangedRows rows;
     SDL_Rect all{0, 0, width, height};
     int first = 0, last = 0;
-    const WindowTarget target = windowTarget(copy, shown, all, 1);
+    const WindowTarget target = windowTarget(copy, shown, all);
     if (!target.straight) failCheck("a window at scale 1 is not converted into straight");
     const paired::Result r =
         paired::run(st, {{"through_frame",

@@ -1,6 +1,7 @@
 """Xlib's Compose table (dead keys, compose sequences) is read at every start unless a cache of it
 is kept; the program has Xlib keep one in the user's cache directory when no other is kept. Xlib
-keeps none for root, so the program is run as the user nobody."""
+keeps none for root, so the program is run as the user nobody. A cache that Xlib finds broken
+(a full disk leaves it empty) is made again, and no start says a word of it."""
 
 import os
 import pwd
@@ -82,5 +83,42 @@ def test_the_compose_table_is_cached_where_xlib_keeps_it(display, case, user, ow
             run_to_the_window(display, home, user, extra_env)
             assert files_in(os.path.join(home, kept)) == cached
             assert os.stat(os.path.join(home, kept, cached[0])).st_mtime_ns == written
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+# case, the cache file as a full disk or a damage leaves it, from the whole one
+BROKEN_CACHES = [
+    ("empty, as a full disk leaves it", lambda whole: b""),
+    ("cut short", lambda whole: whole[:len(whole) // 2]),
+    ("damaged", lambda whole: bytes(b ^ 0x5A for b in whole[:64]) + whole[64:]),
+]
+
+
+@pytest.mark.skipif(os.geteuid() != 0 or shutil.which("setpriv") is None,
+                    reason="running the program as another user needs root")
+@pytest.mark.parametrize("case, damage", BROKEN_CACHES, ids=[c[0] for c in BROKEN_CACHES])
+def test_a_broken_compose_cache_is_made_again_without_a_word(display, case, damage):
+    """Xlib says "Ignoring broken XimCache" at every start and keeps the file; each start here
+    says nothing (run_to_the_window), and the cache is whole again afterwards."""
+    if os.path.isdir("/var/cache/libx11/compose"):
+        pytest.skip("this machine keeps a system-wide compose cache")
+    home = tempfile.mkdtemp(prefix="velmora-home-")
+    try:
+        account = pwd.getpwnam("nobody")
+        os.chmod(home, 0o755)
+        os.chown(home, account.pw_uid, account.pw_gid)
+        folder = os.path.join(home, ".cache", "velmora", "compose")
+        run_to_the_window(display, home, "nobody")
+        [name] = files_in(folder)
+        with open(os.path.join(folder, name), "rb") as cache:
+            whole = cache.read()
+        with open(os.path.join(folder, name), "wb") as cache:
+            cache.write(damage(whole))
+        run_to_the_window(display, home, "nobody")
+        run_to_the_window(display, home, "nobody")
+        assert files_in(folder) == [name], f"{case}: {files_in(folder)}"
+        with open(os.path.join(folder, name), "rb") as cache:
+            assert cache.read() == whole, f"{case}: the cache was not made whole again"
     finally:
         shutil.rmtree(home, ignore_errors=True)

@@ -39,17 +39,18 @@ def sound_capture(tmp_path):
 
 @pytest.fixture
 def program(request):
-    """start(name, display=..., sound=None, env=None, args=(), cwd=None) starts a program on the test's display (or
+    """start(name, display=..., sound=None, env=None, args=(), cwd=None, prefix=()) starts a program on the test's display (or
     on the display or display name given, or with none for None), its sound going to a
     sound_capture or nowhere. Whatever is still running at the end of the test is killed."""
     started = []
 
     def start(name="velmora", display=ON_THE_TEST_DISPLAY, sound=None, env=None, ignore_sigpipe=False,
-              args=(), cwd=None):
+              args=(), cwd=None, prefix=()):
         if display is ON_THE_TEST_DISPLAY:
             display = request.getfixturevalue("display")
         running = harness.Program(display, name, sound_file=sound.path if sound else None,
-                                  extra_env=env, ignore_sigpipe=ignore_sigpipe, args=args, cwd=cwd)
+                                  extra_env=env, ignore_sigpipe=ignore_sigpipe, args=args, cwd=cwd,
+                                  prefix=prefix)
         started.append(running)
         return running
 

@@ -79,11 +79,12 @@ def answers_requests(display):
 
 
 @contextlib.contextmanager
-def window_manager(display):
+def window_manager(display, config=None):
     """openbox on the display, managing: it holds the root's redirection, has announced itself
-    and answers requests, so that a window mapped from now on is the window manager's."""
-    manager = subprocess.Popen(["openbox"], env=display.env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    and answers requests, so that a window mapped from now on is the window manager's. config:
+    an rc.xml of the test's own instead of the system's."""
+    manager = subprocess.Popen(["openbox"] + (["--config-file", config] if config else []), env=display.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_until(lambda: manager.poll() is not None or redirects_the_root(display),
                    "openbox to take the root's SubstructureRedirect")

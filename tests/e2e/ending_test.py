@@ -1,9 +1,9 @@
 """Every way of ending the real velmora, in every state it can be in: the X server ended or
 killed, the window's client killed by another client, SIGTERM with the X server killed 10 ms
-later (as at a logout), ESC, Ctrl+Break, SIGINT and SIGTERM twice. The program ends within half
-a second of the event (of the moment it reads a key, for the keys), with status 0 when the user
-ended it and 1 with one line on standard error when the display was lost; nothing of it is left
-running and its sound file stops growing."""
+later (as at a logout), ESC, Ctrl+Break, SIGINT, SIGHUP (the terminal closed) and SIGTERM twice.
+The program ends within half a second of the event (of the moment it reads a key, for the
+keys), with status 0 when the user ended it and 1 with one line on standard error when the
+display was lost; nothing of it is left running and its sound file stops growing."""
 
 import os
 import signal
@@ -147,6 +147,13 @@ def sigint(display, program, window):
     return start
 
 
+def sighup(display, program, window):
+    """The terminal closed."""
+    start = time.monotonic()
+    program.process.send_signal(signal.SIGHUP)
+    return start
+
+
 def sigterm_twice(display, program, window):
     start = time.monotonic()
     program.process.send_signal(signal.SIGTERM)
@@ -166,6 +173,7 @@ EVENTS = [
     ("ESC", key_press("Escape"), 0, True),
     ("Ctrl+Break", key_press("Control_L", "Pause"), 0, True),
     ("SIGINT", sigint, 0, False),
+    ("SIGHUP", sighup, 0, False),
     ("SIGTERM twice", sigterm_twice, 0, False),
 ]
 

@@ -1,5 +1,6 @@
-"""Faults from outside the program: a display that cannot be reached, no sound device or one
-lost in the middle of a tune, SIGINT, SIGTERM and the window's close button."""
+"""Faults from outside the program: a display that cannot be reached, a standard descriptor
+closed, no sound device or one lost in the middle of a tune, SIGINT, SIGTERM and the window's
+close button."""
 
 import os
 import signal
@@ -70,6 +71,22 @@ def test_an_unreachable_display_gives_one_line_and_status_1(program):
     lines = velmora.stderr().splitlines()
     assert status == 1, f"status {status}"
     assert len(lines) == 1 and "display" in lines[0], lines
+
+
+@pytest.mark.parametrize("descriptor", [0, 1, 2], ids=["standard input", "standard output", "standard error"])
+def test_a_closed_standard_descriptor_is_dev_null_and_the_program_works_on(display, program, tmp_path, descriptor):
+    """Closed (velmora 2>&-), the descriptor would be the next file the program opens, the
+    display's connection: a screenshot's line written into it, ESC no longer ended the program."""
+    velmora = program("velmora", env={"HOME": str(tmp_path), "XDG_PICTURES_DIR": str(tmp_path)},
+                      prefix=["sh", "-c", f'exec "$0" "$@" {descriptor}>&-'])
+    states.at_intro_prompt(display)
+    opened = os.readlink(f"/proc/{velmora.pid}/fd/{descriptor}")
+    display.key("Print", "Escape")
+    status, _ = velmora.wait(PATIENCE)
+    assert status == 0, f"descriptor {descriptor} closed: {velmora.describe()}"
+    assert opened == "/dev/null", f"descriptor {descriptor} is {opened}"
+    saved = [name for name in os.listdir(tmp_path) if name.startswith("velmora-")]
+    assert len(saved) == 1, f"descriptor {descriptor} closed: saved {saved}"
 
 
 @pytest.mark.timing

@@ -98,7 +98,14 @@ class Display:
     another size, for the window's own tests). Closing it ends the programs started on it
     first."""
 
-    def __init__(self, white_root=False, size="640x480"):
+    def __init__(self, white_root=False, size="640x480", cookie=None):
+        """cookie: a file for the server's MIT-MAGIC-COOKIE-1 (Xvfb -auth); the display's
+        clients (XAUTHORITY) then need it."""
+        self.secret = os.urandom(16).hex()
+        if cookie:
+            # The server takes every cookie of its file, whatever display it is written for.
+            subprocess.run(["xauth", "-q", "-f", cookie, "add", ":0", "MIT-MAGIC-COOKIE-1", self.secret],
+                           check=True)
         # Xvfb picks a free display number itself and writes it to the pipe, so that servers
         # started side by side, by other users too, never race for one.
         read_end, write_end = os.pipe()
@@ -106,7 +113,7 @@ class Display:
             # Without -noreset the server resets whenever its last client leaves, and a
             # program connecting at that moment is refused.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp",
-             "-noreset"] + (["-wr"] if white_root else []),
+             "-noreset"] + (["-wr"] if white_root else []) + (["-auth", cookie] if cookie else []),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -119,6 +126,9 @@ class Display:
         self.name = f":{number}"
         self.env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
         self.env["DISPLAY"] = self.name
+        if cookie:
+            subprocess.run(["xauth", "-q", "-f", cookie, "add", self.name, ".", self.secret], check=True)
+            self.env["XAUTHORITY"] = cookie
         # Ready when a client gets an answer, not only when the number is known.
         ready = wait_for(lambda: subprocess.run(
             ["xdotool", "getdisplaygeometry"], env=self.env, stdout=subprocess.DEVNULL,
@@ -209,6 +219,14 @@ def unreachable_display():
     """A display name that nothing answers: the number of an Xvfb that has just ended, whose
     local socket address this process holds, unlistened, while the name is in use, so that no
     other X server can take that number meanwhile. "unix:" keeps clients off TCP."""
+    with held_display_name() as (name, _):
+        yield name
+
+
+@contextlib.contextmanager
+def held_display_name():
+    """A display name and the bound local socket of its address (see unreachable_display); a
+    test may listen on it to stand between the program and a server."""
     while True:
         with Display() as ended:
             number = ended.number
@@ -219,7 +237,7 @@ def unreachable_display():
         except OSError:
             holder.close()  # another server took the number already
     try:
-        yield f"unix:{number}"
+        yield f"unix:{number}", holder
     finally:
         holder.close()
 
@@ -229,7 +247,7 @@ class Program:
     display at all); sound goes to a file through SDL's disk driver, or nowhere."""
 
     def __init__(self, display, name="velmora", sound_file=None, extra_env=None, ignore_sigpipe=False,
-                 args=(), cwd=None):
+                 args=(), cwd=None, prefix=()):
         if isinstance(display, Display):
             env = dict(display.env)
             display.programs.append(self)
@@ -246,7 +264,8 @@ class Program:
         self.started = time.monotonic()
         # Python ignores SIGPIPE; restore_signals=False hands that on, so that a write to a
         # pipe nobody reads fails instead of ending the program.
-        self.process = subprocess.Popen(self.command(name, args), env=env, stdin=subprocess.DEVNULL, cwd=cwd,
+        # prefix: a command that sets something up and then executes the program in its place.
+        self.process = subprocess.Popen([*prefix, *self.command(name, args)], env=env, stdin=subprocess.DEVNULL, cwd=cwd,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         restore_signals=not ignore_sigpipe)
 

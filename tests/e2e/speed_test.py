@@ -1,6 +1,7 @@
 """--speed LINES: a default image (1010 lines) drawn at 2000 lines a second takes half a second
-and can be seen partly drawn; without the option it is there at once; SIGTERM, Ctrl+Break and
-the close button during a slow image still end the program at once."""
+and can be seen partly drawn; without the option it is there at once; SIGTERM, Ctrl+Break, the
+close button and ESC during a slow image or a slow intro end the program at once, while without
+the option ESC waits until the program reads the keys."""
 
 import array
 import signal
@@ -11,8 +12,8 @@ import pytest
 
 import states
 from desktop import window_of
-from faults_test import press_close_button
-from harness import PATIENCE, check_bound, count, screen_when
+from faults_test import HOLD_SLACK, TUNE_HOLD, press_close_button
+from harness import BYTES_PER_SECOND, PATIENCE, check_bound, count, screen_when
 
 pytestmark = pytest.mark.timing
 
@@ -112,17 +113,55 @@ def close_button(display, velmora):
     press_close_button(display, int(window_of(display, velmora)))
 
 
-@pytest.mark.parametrize("end", [sigterm, ctrl_break, close_button], ids=lambda e: e.__name__)
-def test_ending_during_a_slow_image_ends_at_once(display, program, end):
-    lines = 200
+def escape(display, velmora):
+    display.key("Escape", delay=0)
+
+
+def slow_image(display, program):
     # The first image takes 5 s at this speed: once its first ring is being drawn, it is the
     # image's drawing that is ended.
-    velmora = start_images(display, program, ["--speed", str(lines)])
+    velmora = start_images(display, program, ["--speed", "200"])
     screen_when(display, lambda s: count(s, 8) > 0, "the slow image's first ring")
+    return velmora
+
+
+def slow_intro(display, program):
+    # At 10 lines a second the intro takes minutes: once something of it is drawn, it is the
+    # intro's drawing that is ended.
+    velmora = program("velmora", args=["--speed", "10"])
+    screen_when(display, states.something_shown, "the first of the slow intro")
+    return velmora
+
+
+# Ctrl+Break turns the pacing off and is taken where the program reads the keys, which the intro
+# does at its prompt, once its tune has played: here 1.27 s after it, within the 1.5 s that
+# ending_test allows a key in the intro's tune.
+READS_KEYS_LATE = {(slow_intro, ctrl_break): 1.5 - EXIT_SECONDS}
+
+
+@pytest.mark.parametrize("end", [sigterm, ctrl_break, close_button, escape], ids=lambda e: e.__name__)
+@pytest.mark.parametrize("drawing", [slow_image, slow_intro], ids=lambda d: d.__name__)
+def test_ending_during_a_slow_picture_ends_at_once(display, program, drawing, end):
+    velmora = drawing(display, program)
     assert velmora.process.poll() is None, velmora.describe()
     start = time.monotonic()
     end(display, velmora)
     status, elapsed = velmora.wait(PATIENCE, since=start)
-    print(f"--speed {lines}, {end.__name__}: {elapsed * 1000:.0f} ms to the end")
+    print(f"{drawing.__name__}, {end.__name__}: {elapsed * 1000:.0f} ms to the end")
     assert status == 0, f"status {status}: {velmora.stderr()!r}"
-    check_bound(elapsed <= EXIT_SECONDS, f"{elapsed * 1000:.0f} ms to end")
+    assert velmora.said() == [], velmora.said()
+    late = READS_KEYS_LATE.get((drawing, end), 0.0)
+    check_bound(elapsed <= EXIT_SECONDS + late, f"{elapsed * 1000:.0f} ms to end")
+
+
+def test_without_the_option_escape_in_the_tune_waits_for_the_prompt(display, program, sound_capture):
+    """The intro reads the keys once its tune has played: ESC pressed in the tune ends the
+    program then, not at once."""
+    velmora = program("velmora", sound=sound_capture)
+    tune_at = states.first_sound(sound_capture, 0, "the intro's tune")
+    display.key("Escape", delay=0)
+    status, _ = velmora.wait(PATIENCE)
+    assert status == 0, velmora.describe()
+    played = (sound_capture.size() - tune_at) / BYTES_PER_SECOND
+    print(f"ESC in the tune: {played * 1000:.0f} ms of the tune played")
+    assert played >= TUNE_HOLD - HOLD_SLACK, f"ESC ended the tune after {played:.3f} s of {TUNE_HOLD:.3f} s"

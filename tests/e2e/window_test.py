@@ -1,6 +1,7 @@
 """The window on the desktop: its starting scale on screens of several sizes, with and without a
 window manager (openbox), also one that answers late, --scale and --fullscreen, the icon, a window
-resized below 640 x 480, and Alt+Enter twice leaving the picture where it started."""
+resized below 640 x 480, and Alt+Enter filling the screen and, pressed again, leaving the
+picture where it started."""
 
 import contextlib
 import os
@@ -14,6 +15,7 @@ import states
 from desktop import (answers_requests, frame_extents, full_screen_state, geometry, geometry_when,
                      window_manager, window_of, window_property)
 from edition_texts import ENGLISH
+from full_screen_test import PictureView
 from harness import Display, screen_when, steady, wait_until
 from intro_layout import dot
 
@@ -131,12 +133,11 @@ def test_a_window_resized_below_640_by_480_keeps_the_whole_picture(program, mana
                    "the intro's dots at 45, 90, 135 and 270 degrees where the window shows them")
 
 
-def prompt_pixels(shot, origin):
-    """The white pixels of the first parameter prompt, without its blinking cursor, relative
-    to the picture's top left corner."""
+def prompt_pixels(screen):
+    """The white pixels of the first parameter prompt, without its blinking cursor, on the
+    picture's 640 x 480 screen."""
     prompt_width = 8 * len(ENGLISH["prompts"][0])
-    return {(x, y) for y in range(16) for x in range(prompt_width)
-            if shot.colour(origin[0] + x, origin[1] + y) == 15}
+    return {(x, y) for y in range(16) for x in range(prompt_width) if screen[y][x] == 15}
 
 
 class WindowView:
@@ -154,7 +155,7 @@ class WindowView:
         self.display.key(*names, **options)
 
 
-def test_alt_enter_twice_leaves_the_picture_where_it_started(program, managed):
+def test_alt_enter_fills_the_screen_and_again_leaves_the_picture_where_it_started(program, managed):
     with Display(size="1024x768", white_root=True) as display, \
             managed_by(display, managed):
         velmora = program("velmora", display=display)
@@ -164,21 +165,22 @@ def test_alt_enter_twice_leaves_the_picture_where_it_started(program, managed):
         display.key("Return")  # the parameter prompt: a picture that keys without text leave be
 
         screen_when(WindowView(display, start[:2]), states.parameter_prompt_shown, "the parameter prompt")
-        before = steady(lambda: prompt_pixels(display.screenshot(), start[:2]), 0.3, "the whole prompt")
+        before = steady(lambda: prompt_pixels(WindowView(display, start[:2]).screen()), 0.3, "the whole prompt")
 
-        def prompt_at(origin):
-            """A screenshot that shows the prompt as before with the picture's corner at origin."""
-            return lambda: (lambda shot: prompt_pixels(shot, origin) == before and shot)(display.screenshot())
+        def prompt_in(view):
+            """The view's screen once it shows the prompt as before."""
+            return lambda: (lambda screen: prompt_pixels(screen) == before and screen)(view.screen())
 
         display.key("alt+Return")
         geometry_when(display, window, (1024, 768), "Alt+Enter covering the screen")
-        # 1024 x 768 holds the picture once, centred: at 192, 144.
-        full = wait_until(prompt_at((192, 144)), "the picture centred in full screen")
+        # 1024 x 768 is 4:3: the picture fills it (full_screen_test checks its blocks).
+        wait_until(prompt_in(PictureView(display, (0, 0, 1024, 768))), "the picture filling the screen")
+        full = display.screenshot()
         assert all(full.colour(x, y) == 0 for x, y in ((0, 0), (1023, 0), (0, 767), (1023, 767))), \
-            "in full screen the screen's corners are not the window's black"
+            "in full screen the screen's corners are not the picture's black"
 
         display.key("alt+Return")
         wait_until(lambda: geometry(display, window) == start,
                    lambda: f"the window back at {start} after the second Alt+Enter (at {geometry(display, window)})")
-        wait_until(prompt_at(start[:2]), "the picture where it started after the second Alt+Enter")
+        wait_until(prompt_in(WindowView(display, start[:2])), "the picture where it started after the second Alt+Enter")
         assert velmora.process.poll() is None, velmora.describe()

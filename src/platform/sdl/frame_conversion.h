@@ -199,9 +199,9 @@ struct WindowTarget {
     ConversionTarget into;
     bool straight;
 };
-inline WindowTarget windowTarget(SDL_Surface* frame, SDL_Surface* shown, const SDL_Rect& picture,
-                                 int scale) {
-    if (scale == 1 && shown->format->format == frame->format->format)
+inline WindowTarget windowTarget(SDL_Surface* frame, SDL_Surface* shown, const SDL_Rect& picture) {
+    if (picture.w == machine::screenWidth && picture.h == machine::screenHeight &&
+        shown->format->format == frame->format->format)
         return {
             {static_cast<std::uint8_t*>(shown->pixels) + picture.y * shown->pitch + picture.x * 4,
              shown->pitch},

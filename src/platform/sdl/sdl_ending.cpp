@@ -43,7 +43,8 @@ void requestEnd(int status, std::string_view failure) {
     if (!failure.empty()) {
         // Not through stdio: its lock may be held by a thread that will never run again.
         const std::string line = "velmora: " + std::string(failure) + "\n";
-        [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
+        [[maybe_unused]] const auto written =
+            write(ending.failureOutput.load(), line.data(), line.size());
     }
     if (!ending.enderRunning.load()) endNow();
     ending.asked.store(1);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/key_strings.h"
 #include "platform/machine.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_clock.h"
@@ -42,15 +43,18 @@ int soundDeviceLoss(void* /*unused*/, SDL_Event* event) {
 void commitPresses(std::vector<PendingPress>& pending) {
     if (pending.empty()) return;
     auto& keys = sdl.keys;
+    bool endsPicture = false;
     {
         std::lock_guard lock(keys.mutex);
         for (auto& press : pending) {
             ++keys.presses;
+            if (press.keyString == keys::escape) endsPicture = escapePressed() || endsPicture;
             if (!press.keyString.empty()) keys.strings.push_back(std::move(press.keyString));
         }
     }
     pending.clear();
     keys.pressed.notify_all();
+    if (endsPicture) requestEnd(0);
 }
 
 void handleEvent(const SDL_Event& event, std::vector<PendingPress>& pending) {
@@ -80,9 +84,9 @@ void handleEvent(const SDL_Event& event, std::vector<PendingPress>& pending) {
                 }
                 sdl.keys.pressed.notify_all();
             } else {
-                // The screen as it is at the press; to the program PrintScreen stays a press
-                // without a key string.
-                if (event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN)
+                // The screen as it is at the press, once a press however long it is held; to
+                // the program PrintScreen stays a press without a key string.
+                if (event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN && event.key.repeat == 0)
                     saveScreenshot(sdl.frame.pixels());
                 pending.push_back({key.keyString, key.textFollows});
             }
@@ -136,6 +140,7 @@ std::uint64_t keyPressCount() {
 bool takeKeyString(std::string& key) {
     auto& keys = sdl.keys;
     std::lock_guard lock(keys.mutex);
+    keysTaken();
     if (keys.strings.empty()) return false;
     key = std::move(keys.strings.front());
     keys.strings.pop_front();

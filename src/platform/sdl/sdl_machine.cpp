@@ -75,6 +75,7 @@ SteadyClock::time_point nextPresentTime() {
 }  // namespace
 
 int runSdlMachine(machine::ProgramEntry programEntry, const options::Options& options) {
+    openStandardDescriptors();
     sdl.options = options;
     sdl.logicWaits = logicWaits;
     setLinesPerSecond(options.linesPerSecond);

@@ -13,6 +13,9 @@ namespace {
 
 // Shorter waits are gathered into one: a sleep costs more than a line.
 constexpr auto shortestSleep = std::chrono::milliseconds(1);
+// A prompt's echo and cursor stay within a line of text, the answer at most two lines.
+constexpr int textLinePixels = 16;
+constexpr int mostRowsOfAPrompt = 2 * textLinePixels;
 
 }  // namespace
 
@@ -43,6 +46,36 @@ void stopPacing() {
         pacing.on.store(false);
     }
     pacing.stopped.notify_all();
+}
+
+void pacedRowsDrawn(int firstRow, int lastRow) {
+    auto& pacing = sdl.pacing;
+    if (!pacing.on.load(std::memory_order_relaxed)) return;
+    pacing.drawnTop = std::min(pacing.drawnTop, firstRow);
+    pacing.drawnBottom = std::max(pacing.drawnBottom, lastRow);
+    if (pacing.drawnBottom - pacing.drawnTop >= mostRowsOfAPrompt)
+        pacing.drawingPicture.store(true, std::memory_order_relaxed);
+}
+
+void keysTaken() {
+    auto& pacing = sdl.pacing;
+    pacing.drawnTop = machine::screenHeight;
+    pacing.drawnBottom = -1;
+    pacing.drawingPicture.store(false, std::memory_order_relaxed);
+    pacing.escapeWaiting.store(false, std::memory_order_relaxed);
+}
+
+bool escapePressed() {
+    auto& pacing = sdl.pacing;
+    if (!pacing.on.load(std::memory_order_relaxed)) return false;
+    pacing.escapeWaiting.store(true, std::memory_order_relaxed);
+    return pacing.drawingPicture.load(std::memory_order_relaxed);
+}
+
+bool escapeEndsPicture() {
+    auto& pacing = sdl.pacing;
+    return pacing.escapeWaiting.load(std::memory_order_relaxed) &&
+           pacing.drawingPicture.load(std::memory_order_relaxed);
 }
 
 namespace machine {

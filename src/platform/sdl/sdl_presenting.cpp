@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -23,6 +25,73 @@ constexpr auto refreshPeriod = std::chrono::microseconds(16'667);
 constexpr int largestSentBytes = 128 * 1024;
 // A logic that draws on without waiting has its frame shown by the main thread after this.
 constexpr auto drawingHandOff = std::chrono::milliseconds(2);
+
+// Where the picture goes in a window of this size: in a window at the largest whole scale that
+// fits; in full screen as large as the screen holds it at 4:3, each of its pixels a block of
+// the screen's whose widths (and heights) differ by one at most.
+SDL_Rect pictureIn(int windowWidth, int windowHeight, bool fullScreen) {
+    int w = 0, h = 0;
+    if (!fullScreen) {
+        const int scale = std::max(1, std::min(windowWidth / width, windowHeight / height));
+        w = width * scale;
+        h = height * scale;
+    } else if (windowWidth * height <= windowHeight * width) {
+        w = windowWidth;
+        h = windowWidth * height / width;
+    } else {
+        w = windowHeight * width / height;
+        h = windowHeight;
+    }
+    return {(windowWidth - w) / 2, (windowHeight - h) / 2, w, h};
+}
+
+// The window's rows that show the frame's rows first to last: those whose nearest frame row,
+// y * height / picture height rounded down, is among them.
+SDL_Rect placeOfRows(const SDL_Rect& picture, int first, int last) {
+    const int top = (first * picture.h + height - 1) / height;
+    const int end = ((last + 1) * picture.h + height - 1) / height;
+    return {picture.x, picture.y + top, picture.w, end - top};
+}
+
+// Scales the frame surface's rows first to last into their place in the window's surface, each
+// pixel of the picture showing the frame's pixel nearest to it: a row of the frame is scaled
+// once and copied to the rest of its block. Under the presenting lock.
+void scaleRows(SDL_Surface* window, const SDL_Rect& picture, int first, int last) {
+    auto& p = sdl.presenting;
+    const SDL_Rect place = placeOfRows(picture, first, last);
+    if (window->format->format != p.frame->format->format) {
+        // A window in another format (not 32 bits a pixel): SDL converts as it scales.
+        SDL_Rect rows{0, first, width, last - first + 1};
+        SDL_Rect to = place;
+        SDL_BlitScaled(p.frame, &rows, window, &to);
+        return;
+    }
+    if (int(p.frameColumns.size()) != picture.w) {
+        p.frameColumns.resize(std::size_t(picture.w));
+        for (int x = 0; x < picture.w; ++x)
+            p.frameColumns[std::size_t(x)] = std::uint16_t(x * width / picture.w);
+    }
+    const auto rowOf = [](SDL_Surface* surface, int y, int x) {
+        return reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                         std::ptrdiff_t(y) * surface->pitch) +
+               x;
+    };
+    const Uint32* scaled = nullptr;
+    int scaledFrom = -1;
+    for (int y = place.y; y < place.y + place.h; ++y) {
+        const int frameRow = (y - picture.y) * height / picture.h;
+        Uint32* to = rowOf(window, y, picture.x);
+        if (frameRow == scaledFrom) {
+            std::memcpy(to, scaled, std::size_t(picture.w) * 4);
+            continue;
+        }
+        const Uint32* from = rowOf(p.frame, frameRow, 0);
+        for (int x = 0; x < picture.w; ++x)
+            to[x] = from[p.frameColumns[std::size_t(x)]];
+        scaled = to;
+        scaledFrom = frameRow;
+    }
+}
 
 // Converts the rows of palette indices that changed since they were last looked at, or all of
 // them; under the presenting lock.
@@ -49,13 +118,12 @@ bool presentFromLogic() {
     std::unique_lock lock(p.mutex, std::try_to_lock);
     if (!lock.owns_lock()) return false;  // the main thread is showing a frame
     if (!p.logicMaySend || SteadyClock::now() < p.nextPresent) return false;
-    const WindowTarget target = windowTarget(p.frame, p.shown, p.picture, p.scale);
+    const WindowTarget target = windowTarget(p.frame, p.shown, p.picture);
     takeChanges(target.into);
     if (p.unshownFirst < 0) return true;
-    SDL_Rect rows{0, p.unshownFirst, width, p.unshownLast - p.unshownFirst + 1};
-    SDL_Rect place{p.picture.x, p.picture.y + rows.y * p.scale, p.picture.w, rows.h * p.scale};
+    const SDL_Rect place = placeOfRows(p.picture, p.unshownFirst, p.unshownLast);
     if (place.w * place.h * 4 > largestSentBytes) return false;
-    if (!target.straight) SDL_BlitScaled(p.frame, &rows, p.shown, &place);
+    if (!target.straight) scaleRows(p.shown, p.picture, p.unshownFirst, p.unshownLast);
     if (!sendSurfaceRect(p.shown, place)) {
         p.logicMaySend = false;
         return false;
@@ -116,18 +184,15 @@ void present() {
         p.logicMaySend = false;
         return;
     }
-    const int scale = std::max(1, std::min(shown->w / width, shown->h / height));
-    const SDL_Rect picture{(shown->w - width * scale) / 2, (shown->h - height * scale) / 2,
-                           width * scale, height * scale};
+    const SDL_Rect picture = pictureIn(shown->w, shown->h, w.fullScreen);
     if (w.needsRedraw) SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
-    const WindowTarget target = windowTarget(p.frame, shown, picture, scale);
+    const WindowTarget target = windowTarget(p.frame, shown, picture);
     takeChanges(target.into, w.needsRedraw);
     if (p.unshownFirst < 0) return;
     p.logicMaySend = false;
     const int first = p.unshownFirst, last = p.unshownLast;
-    SDL_Rect rows{0, first, width, last - first + 1};
-    SDL_Rect place{picture.x, picture.y + first * scale, picture.w, rows.h * scale};
-    if (!target.straight) SDL_BlitScaled(p.frame, &rows, shown, &place);
+    SDL_Rect place = placeOfRows(picture, first, last);
+    if (!target.straight) scaleRows(shown, picture, first, last);
     // What the logic sent over its own connection must not land on top of this.
     waitForSends();
     if (w.needsRedraw)
@@ -143,7 +208,6 @@ void present() {
     }
     p.shown = shown;
     p.picture = picture;
-    p.scale = scale;
     p.logicMaySend = p.canSend;
 }
 
@@ -172,6 +236,7 @@ void fillRows(int firstRow, int rowCount, std::uint8_t colour) {
 }
 void rowsChanged(int firstRow, int lastRow) {
     sdl.frame.changedRows.mark(firstRow, lastRow);
+    pacedRowsDrawn(firstRow, lastRow);
 }
 void frameChanged() {
     // The main thread is told at the logic's next wait, or once the logic has drawn on for a
@@ -187,8 +252,11 @@ void frameChanged() {
         handOffChange(false);
     }
     // A paced line is waited for.
-    if (frameChangesPaced()) handOffChange(true);
-    paceFrameChange();
+    if (frameChangesPaced()) {
+        handOffChange(true);
+        if (!escapeEndsPicture()) paceFrameChange();
+        if (escapeEndsPicture()) requestEnd(0);
+    }
     stopLogicIfEnding();
 }
 

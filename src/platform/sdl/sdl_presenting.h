@@ -11,8 +11,8 @@ bool startPresenting(const SDL_Surface* windowSurface);
 void windowChanges();
 // Wakes the main thread from any thread.
 void wakeMainThread();
-// Shows the rows that changed, scaled by the largest whole number that fits and centred on
-// black; on the main thread.
+// Shows the rows that changed, centred on black: in a window scaled by the largest whole number
+// that fits, in full screen as large as the screen holds it, sharp; on the main thread.
 void present();
 // The logic is about to wait (for time, a key or the player): what it drew is a whole frame.
 void logicWaits();

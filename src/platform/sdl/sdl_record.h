@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/changed_rows.h"
 #include "platform/machine.h"
@@ -100,7 +101,8 @@ struct Presenting {
     // nothing about the window changed since and the display takes plain images.
     SDL_Surface* shown = nullptr;
     SDL_Rect picture{};
-    int scale = 1;
+    // For each of the picture's columns, the frame's column it shows.
+    std::vector<std::uint16_t> frameColumns;
     bool logicMaySend = false;
     bool sendingOpened = false;
     bool canSend = false;                   // the display has a connection for the logic's sends
@@ -200,6 +202,12 @@ struct Pacing {
     SteadyClock::time_point due{};  // only the logic's thread
     std::mutex mutex;               // Ctrl+Break turns the pacing off under it
     std::condition_variable& stopped = lastingSignal();
+    // ESC ends a picture that is drawn paced at once. What the logic drew since it last took
+    // the keys: rows of pixels, only its thread; beyond a line of text it is drawing a picture.
+    int drawnTop = machine::screenHeight, drawnBottom = -1;
+    std::atomic<bool> drawingPicture{false};
+    // ESC pressed since the logic last took the keys; set and cleared under the keys' lock.
+    std::atomic<bool> escapeWaiting{false};
 };
 
 struct Ending {
@@ -208,6 +216,9 @@ struct Ending {
     // Becomes 1 once the end is asked for and status is set; the ender waits on it.
     std::atomic<int> asked{0};
     std::atomic<int> status{0};
+    // Where a failure's line goes: standard error, or its own descriptor while the start
+    // catches what the libraries write there.
+    std::atomic<int> failureOutput{2};
 };
 
 // On X the main thread waits on the display's connection itself, and the logic sends small

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -46,19 +47,32 @@ void removeFile(const fs::path& path) {
     fs::remove(path, error);
 }
 
-// An empty string when written, else why not.
-std::string writePng(const fs::path& path, const std::uint8_t* indices) {
-    std::FILE* file = createNewFile(path);
-    if (file == nullptr) return std::strerror(errno);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// libpng's own handlers print on standard error; ours only stop the encoding.
+[[noreturn]] void encodingFailed(png_structp png, png_const_charp /*message*/) {
+    png_longjmp(png, 1);
+}
+void encodingWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    try {
+        bytes->insert(bytes->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
+// The picture as PNG bytes, made in memory: writing the file is then ours alone, and a failed
+// write knows why. False when libpng cannot make them.
+bool encodePng(const std::uint8_t* indices, std::vector<std::uint8_t>& bytes) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, encodingFailed, encodingWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        removeFile(path);
-        return "the PNG encoder failed";
+        return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &bytes, appendBytes, nullptr);
     png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[16];
@@ -75,12 +89,22 @@ std::string writePng(const fs::path& path, const std::uint8_t* indices) {
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
-        const std::string reason = std::strerror(errno);
-        removeFile(path);
-        return reason;
-    }
-    return {};
+    return true;
+}
+
+// An empty string when written, else why not; a file that could not be written whole is
+// removed.
+std::string writeNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = createNewFile(path);
+    if (file == nullptr) return std::strerror(errno);
+    const bool written =
+        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const int writeError = written ? 0 : errno;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return {};
+    const int error = writeError != 0 ? writeError : errno;
+    removeFile(path);
+    return std::strerror(error);
 }
 
 }  // namespace
@@ -93,7 +117,8 @@ void saveScreenshot(const std::uint8_t* frame) {
         for (int i = 0; i < width * height; ++i)
             shot[i] = machine::loadPixel(&frame[i]);
         path = freeName(folderForPictures());
-        failure = writePng(path, shot.data());
+        std::vector<std::uint8_t> png;
+        failure = encodePng(shot.data(), png) ? writeNewFile(path, png) : "the PNG encoder failed";
     } catch (const std::exception& error) {
         failure = error.what();
     }

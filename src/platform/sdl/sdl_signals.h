@@ -1,4 +1,4 @@
-// The system's requests to end the program: SIGINT and SIGTERM; on Windows Ctrl+C and
+// The system's requests to end the program: SIGINT, SIGTERM and SIGHUP; on Windows Ctrl+C and
 // Ctrl+Break in the console the program was started from, and that console closed. The first
 // asks for the end with status 0 as ESC does; one more while ending ends the process at once.
 #pragma once

@@ -7,7 +7,13 @@
 // - Xlib reads the Compose table (dead keys, compose sequences) for the locale when SDL opens
 //   the input method, some 6 ms each start. Where no cache of it is kept, neither the system's
 //   nor ~/.compose-cache, Xlib keeps one in the user's cache directory.
+// What the libraries write on standard error meanwhile is caught: a start that fails says why in
+// one line of ours.
 #pragma once
+
+// Opens /dev/null on whichever of standard input, output and error is closed, before anything
+// else takes a descriptor: a display's connection there would get our messages.
+void openStandardDescriptors();
 
 // False, after one line on standard error, when there is no display to open a window on.
 bool startVideo();
