@@ -129,9 +129,18 @@ def tune_notes(samples):
 
 
 def beeps(samples):
-    """Seconds each beep lasts, in the order they sound."""
-    return [(end - start) / RATE for start, end in sounds(samples)
-            if abs(frequency(samples, start, end) - BEEP_HZ) < 0.01 * BEEP_HZ]
+    """Seconds each beep sounds, in the order they sound. A moment the server's stream ran dry on
+    a busy machine splits a beep with silence, and what follows it is played late, not lost:
+    pieces that begin within two beeps' lengths of a beep's first are that beep."""
+    found = []  # [first sample, samples sounding]
+    for start, end in sounds(samples):
+        if abs(frequency(samples, start, end) - BEEP_HZ) >= 0.01 * BEEP_HZ:
+            continue
+        if found and start - found[-1][0] < 2 * BEEP_SECONDS * RATE:
+            found[-1][1] += end - start
+        else:
+            found.append([start, end - start])
+    return [n / RATE for _, n in found]
 
 
 @pytest.fixture

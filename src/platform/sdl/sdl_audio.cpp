@@ -35,9 +35,11 @@ constexpr auto frozenLimit = std::chrono::milliseconds(100);
 // The watchdog decides that the device stalled only after watching it for the whole stall
 // limit: a watchdog that woke this late could not watch, and starts watching again.
 constexpr auto lateWake = std::chrono::milliseconds(20);
-// A resting player holds the device only after this much silence: what was rendered reaches
-// the device (and a capture file) whole, and notes close together keep it running.
-constexpr auto holdAfter = std::chrono::milliseconds(100);
+// A resting player holds the device only once this much silence (100 ms) has been rendered
+// after its last note: what was rendered reaches the device (and a capture file) whole, also
+// where a busy machine renders slower than the clock runs, and notes close together keep it
+// running.
+constexpr int holdAfterSilentSamples = sampleRate / 10;
 // At the end a sounding wave fades out over this many samples (2 ms), so that it does not click.
 constexpr int fadeSamples = sampleRate / 500;
 // The program starts without sound when the first device takes longer to open (a sound server
@@ -71,6 +73,7 @@ void holdDevice(bool hold) {
 void startResting() {
     sdl.sound.clock.playerResting = true;
     sdl.sound.clock.restingSince = Clock::now();
+    sdl.sound.clock.silentSamples = 0;
 }
 
 void ticksDoneNow(std::uint64_t count) {
@@ -149,8 +152,10 @@ void SDLCALL audioCallback(void*, Uint8* stream, int bytes) {
         std::lock_guard lock(clock.mutex);
         if (!clock.deviceMayTick || clock.playerResting) {
             std::memset(stream, 0, std::size_t(bytes));
-            if (clock.playerResting && Clock::now() - clock.restingSince >= holdAfter)
-                holdDevice(true);
+            if (clock.playerResting) {
+                clock.silentSamples += samples;
+                if (clock.silentSamples >= holdAfterSilentSamples) holdDevice(true);
+            }
             return;
         }
         clock.audioIsClock = true;  // also when the device comes back after a stall

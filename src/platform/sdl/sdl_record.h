@@ -158,6 +158,7 @@ struct Sound {
         // The ticks of that time are counted when the player gets work again.
         bool playerResting = false;
         SteadyClock::time_point restingSince;
+        int silentSamples = 0;  // rendered since the player began to rest
         // Wakes the timer thread early: at the end. It waits for a deadline otherwise.
         std::condition_variable& wake = lastingSignal();
     } clock;
