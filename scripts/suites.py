@@ -31,7 +31,6 @@ SHARED, ALONE = "shared", "alone"
 # clang-format off
 SUITES = [
     ("sanitizers", SHARED, "bash scripts/sanitize.sh"),
-    ("native",     SHARED, "bash scripts/native.sh"),
     ("builds",     SHARED, "bash scripts/builds.sh"),
     ("windows",    SHARED, "bash scripts/windows.sh --test"),
     ("site",       SHARED, "bash scripts/web.sh --build"),
@@ -40,6 +39,10 @@ SUITES = [
     ("s390x",      SHARED, "bash scripts/cross-test.sh s390x"),
     ("wasm",       SHARED, "bash scripts/cross-test.sh wasm"),
     ("fuzzing",    SHARED, "bash scripts/fuzz.sh 30"),
+    # On 15 cores, beside the other suites, starting the programs of build/ now and then failed
+    # with EACCES for root (the files untouched); alone it never has. Until that is understood
+    # the native suite runs first in the alone phase.
+    ("native",     ALONE,  "bash scripts/native.sh"),
     ("timing",     ALONE,  "ctest --test-dir build -L timing --output-on-failure"),
     # The pages' frames are matched to the native screens of their moments: alone too.
     ("chromium",   ALONE,  "bash scripts/web.sh --test-only chromium"),
