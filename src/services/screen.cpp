@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -218,8 +217,9 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
 
 // The pixels of a line of at least shortestLong steps from start, each step one along the
 // major axis.
-[[gnu::noinline]] void drawLongLine(std::uint8_t* start, std::int64_t major, std::int64_t minor,
-                                    bool alongX, std::int64_t rowStep, std::uint8_t pixel) {
+[[gnu::always_inline]] inline void drawLongLine(std::uint8_t* start, std::int64_t major,
+                                                std::int64_t minor, bool alongX,
+                                                std::int64_t rowStep, std::uint8_t pixel) {
     // Step k moves the minor coordinate by floor(k * minor / major + 3/4). The slope in 32.32
     // fixed point, minor times 2^32 / major rounded up, overshoots by less than major / 2^32 a
     // step, under 640^2 / 2^32 over a line, while the exact value stays at least
@@ -229,39 +229,61 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
     // a pixel, no multiplication.
     const std::uint64_t slope = std::uint64_t(minor) * reciprocals[std::size_t(major)];
     const auto slopeFraction = static_cast<std::uint32_t>(slope);
-    // Along x the slope is below 1 (minor < major): its whole part is known to be 0.
-    const auto draw = [&](auto majorStep, std::int64_t minorStep, auto slopeWhole) {
-        std::uint32_t fraction = 3u << 30;
-        std::uint8_t* at = start;
-        const std::int64_t wholeStep = majorStep + slopeWhole * minorStep;
-        const auto next = [&] {
-            machine::storePixel(at, pixel);
-            std::uint32_t sum;
-            const bool carry = __builtin_add_overflow(fraction, slopeFraction, &sum);
-            fraction = sum;
-            at += wholeStep + (-static_cast<std::int64_t>(carry) & minorStep);
-        };
-        for (std::int64_t k = 0; k + 3 < major; k += 4) {
-            next();
-            next();
-            next();
-            next();
-        }
-        // The last four pixels, some of them stored again: no remainder to jump into.
-        const std::uint64_t position = (std::uint64_t{3} << 30) + std::uint64_t(major - 3) * slope;
-        fraction = static_cast<std::uint32_t>(position);
-        at =
-            start + (major - 3) * majorStep + static_cast<std::int64_t>(position >> 32) * minorStep;
-        next();
-        next();
-        next();
-        machine::storePixel(at, pixel);
+    std::uint32_t fraction = 3u << 30;
+    const auto carried = [&]() __attribute__((always_inline)) {
+        std::uint32_t sum;
+        const bool carry = __builtin_add_overflow(fraction, slopeFraction, &sum);
+        fraction = sum;
+        return carry;
     };
-    if (alongX)
-        draw(std::integral_constant<std::int64_t, 1>{}, rowStep,
-             std::integral_constant<std::int64_t, 0>{});
-    else
-        draw(rowStep, 1, static_cast<std::int64_t>(slope >> 32));
+    // The last four pixels start at step major - 3, some of them stored again: no remainder
+    // to jump into.
+    const std::int64_t last = major - 3;
+    const std::uint64_t lastPosition = (std::uint64_t{3} << 30) + std::uint64_t(last) * slope;
+    const auto lastMinor = static_cast<std::int64_t>(lastPosition >> 32);
+    if (alongX) {
+        // The row moves by the carry and the column is the step, in the store's address: one
+        // add a cycle on the row's chain, where a lea adding both takes two cycles a pixel.
+        // Along x the slope is below 1 (minor < major): its whole part is 0.
+        std::uint8_t* row = start;
+        const auto next = [&](std::int64_t k) __attribute__((always_inline)) {
+            machine::storePixel(row + k, pixel);
+            row += -static_cast<std::int64_t>(carried()) & rowStep;
+        };
+        std::int64_t k = 0;
+        for (; k + 3 < major; k += 4) {
+            next(k);
+            next(k + 1);
+            next(k + 2);
+            next(k + 3);
+        }
+        fraction = static_cast<std::uint32_t>(lastPosition);
+        row = start + lastMinor * rowStep;
+        next(last);
+        next(last + 1);
+        next(last + 2);
+        machine::storePixel(row + major, pixel);
+        return;
+    }
+    // Along y the column moves by the slope's whole part (1 on a diagonal) and the carry.
+    const std::int64_t wholeStep = rowStep + static_cast<std::int64_t>(slope >> 32);
+    std::uint8_t* at = start;
+    const auto next = [&]() __attribute__((always_inline)) {
+        machine::storePixel(at, pixel);
+        at += wholeStep + static_cast<std::int64_t>(carried());
+    };
+    for (std::int64_t k = 0; k + 3 < major; k += 4) {
+        next();
+        next();
+        next();
+        next();
+    }
+    fraction = static_cast<std::uint32_t>(lastPosition);
+    at = start + last * rowStep + lastMinor;
+    next();
+    next();
+    next();
+    machine::storePixel(at, pixel);
 }
 
 // Draws the line between two pixels on the screen, given in either order, and notes its rows.
@@ -293,12 +315,11 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
     if (major >= shortestLong) {
         // In a group the rows are gathered first, as nothing is shown before it closes.
         const std::int64_t rowStep = (width ^ rises) - rises;
-        if (!text().groupingLines) {
-            drawLongLine(start, major, minor, alongX, rowStep, pixel);
-            return changed(top, bottom);
-        }
-        lineDrawn(top, bottom);
-        return drawLongLine(start, major, minor, alongX, rowStep, pixel);
+        const bool grouping = text().groupingLines;
+        if (grouping) lineDrawn(top, bottom);
+        drawLongLine(start, major, minor, alongX, rowStep, pixel);
+        if (!grouping) changed(top, bottom);
+        return;
     }
     const auto& offsets = shortLines[std::size_t(
         ((int(alongX) * 2 + int(rises & 1)) * shortestLong + major) * shortestLong + minor)];
