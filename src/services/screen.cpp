@@ -134,11 +134,13 @@ constexpr auto reciprocals = [] {
     return table;
 }();
 
-// The pixels of every line of at most four pixels, as offsets from its first: by the line's
-// major axis (along y, along x), whether it rises, its major and its minor length. Step k moves
-// the minor coordinate by floor(k * minor / major + 3/4); offsets past the last pixel repeat it,
-// so that every short line is four stores without a branch.
-constexpr int shortestLong = 4;  // the major length from which a line is drawn by a loop
+// The pixels of every line of fewer than shortestLong steps, as offsets from its first: by the
+// line's major axis (along y, along x), whether it rises, its major and its minor length. Step k
+// moves the minor coordinate by floor(k * minor / major + 3/4); offsets past the last pixel
+// repeat it, so that every short line is shortestLong stores without a branch.
+// Sixteen pixels a turn of the long lines' loops, measured faster than four or eight: fewer
+// turns a line, and fewer counts of turns for the branch predictor to tell apart.
+constexpr int shortestLong = 16;
 constexpr auto shortLines = [] {
     std::array<std::array<std::int16_t, shortestLong>, 2 * 2 * shortestLong * shortestLong> table{};
     for (int alongX = 0; alongX < 2; ++alongX)
@@ -236,9 +238,8 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
         fraction = sum;
         return carry;
     };
-    // The last four pixels start at step major - 3, some of them stored again: no remainder
-    // to jump into.
-    const std::int64_t last = major - 3;
+    // The last shortestLong pixels, some of them stored again: no remainder to jump into.
+    const std::int64_t last = major - (shortestLong - 1);
     const std::uint64_t lastPosition = (std::uint64_t{3} << 30) + std::uint64_t(last) * slope;
     const auto lastMinor = static_cast<std::int64_t>(lastPosition >> 32);
     if (alongX) {
@@ -251,17 +252,16 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
             row += -static_cast<std::int64_t>(carried()) & rowStep;
         };
         std::int64_t k = 0;
-        for (; k + 3 < major; k += 4) {
-            next(k);
-            next(k + 1);
-            next(k + 2);
-            next(k + 3);
+        for (; k + shortestLong - 1 < major; k += shortestLong) {
+#pragma GCC unroll 16
+            for (int i = 0; i < shortestLong; ++i)
+                next(k + i);
         }
         fraction = static_cast<std::uint32_t>(lastPosition);
         row = start + lastMinor * rowStep;
-        next(last);
-        next(last + 1);
-        next(last + 2);
+#pragma GCC unroll 16
+        for (int i = 0; i < shortestLong - 1; ++i)
+            next(last + i);
         machine::storePixel(row + major, pixel);
         return;
     }
@@ -272,17 +272,16 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
         machine::storePixel(at, pixel);
         at += wholeStep + static_cast<std::int64_t>(carried());
     };
-    for (std::int64_t k = 0; k + 3 < major; k += 4) {
-        next();
-        next();
-        next();
-        next();
+    for (std::int64_t k = 0; k + shortestLong - 1 < major; k += shortestLong) {
+#pragma GCC unroll 16
+        for (int i = 0; i < shortestLong; ++i)
+            next();
     }
     fraction = static_cast<std::uint32_t>(lastPosition);
     at = start + last * rowStep + lastMinor;
-    next();
-    next();
-    next();
+#pragma GCC unroll 16
+    for (int i = 0; i < shortestLong - 1; ++i)
+        next();
     machine::storePixel(at, pixel);
 }
 
@@ -323,10 +322,9 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
     }
     const auto& offsets = shortLines[std::size_t(
         ((int(alongX) * 2 + int(rises & 1)) * shortestLong + major) * shortestLong + minor)];
-    machine::storePixel(start + offsets[0], pixel);
-    machine::storePixel(start + offsets[1], pixel);
-    machine::storePixel(start + offsets[2], pixel);
-    machine::storePixel(start + offsets[3], pixel);
+#pragma GCC unroll 16
+    for (const std::int16_t offset : offsets)
+        machine::storePixel(start + offset, pixel);
     lineDrawn(top, bottom);
 }
 
