@@ -71,18 +71,17 @@ inline std::int64_t toPixel(float coordinate) {
 #endif
 }
 
-// The two ends of a line, each coordinate as toPixel gives it, and whether both are on the
-// screen.
+// The two ends of a line, each coordinate as toPixel gives it where both are on the screen, and
+// whether they are.
 struct Ends {
     std::int64_t x1, y1, x2, y2;
     bool onScreen;
 };
 inline Ends toPixels(float x1, float y1, float x2, float y2) {
 #if defined(__x86_64__)
-    // All four at once, without branches: maxps gives its second operand for a NaN.
-    const __m128 held = _mm_min_ps(
-        _mm_max_ps(_mm_setr_ps(x1, y1, x2, y2), _mm_set1_ps(-pixelBound)), _mm_set1_ps(pixelBound));
-    const __m128i rounded = _mm_cvtps_epi32(held);
+    // All four at once, without branches and not held at the bounds, which would cost the line
+    // its start: a NaN or a value past 32 bits becomes INT32_MIN, which is off the screen.
+    const __m128i rounded = _mm_cvtps_epi32(_mm_setr_ps(x1, y1, x2, y2));
     const __m128i outside = _mm_or_si128(
         _mm_cmpgt_epi32(rounded, _mm_setr_epi32(width - 1, height - 1, width - 1, height - 1)),
         _mm_cmpgt_epi32(_mm_setzero_si128(), rounded));
@@ -408,7 +407,8 @@ void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     checkColour(colour, "drawLine");
     const Ends ends = toPixels(fromX, fromY, toX, toY);
     const auto pixel = static_cast<std::uint8_t>(colour);
-    if (!ends.onScreen) return drawClipped(ends.x1, ends.y1, ends.x2, ends.y2, pixel);
+    if (!ends.onScreen)
+        return drawClipped(toPixel(fromX), toPixel(fromY), toPixel(toX), toPixel(toY), pixel);
     drawOnScreen(ends.x1, ends.y1, ends.x2, ends.y2, pixel);
 }
 
