@@ -216,10 +216,10 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
            y2 < height;
 }
 
-// The pixels of a line of at least shortestLong steps from start, each step one along the
-// major axis.
-[[gnu::always_inline]] inline void drawLongLine(std::uint8_t* start, std::int64_t major,
-                                                std::int64_t minor, bool alongX,
+// The pixels of a line of at least shortestLong steps from start to end, each step one along
+// the major axis.
+[[gnu::always_inline]] inline void drawLongLine(std::uint8_t* start, std::uint8_t* end,
+                                                std::int64_t major, std::int64_t minor, bool alongX,
                                                 std::int64_t rowStep, std::uint8_t pixel) {
     // Step k moves the minor coordinate by floor(k * minor / major + 3/4). The slope in 32.32
     // fixed point, minor times 2^32 / major rounded up, overshoots by less than major / 2^32 a
@@ -237,10 +237,16 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
         fraction = sum;
         return carry;
     };
-    // The last shortestLong pixels, some of them stored again: no remainder to jump into.
-    const std::int64_t last = major - (shortestLong - 1);
-    const std::uint64_t lastPosition = (std::uint64_t{3} << 30) + std::uint64_t(last) * slope;
-    const auto lastMinor = static_cast<std::int64_t>(lastPosition >> 32);
+    // The last shortestLong pixels, some of them stored again (no remainder to jump into),
+    // stepped back from the end, whose place is known before the slope: the position falls by
+    // the slope a step, the minor coordinate by its whole part and the borrow.
+    std::uint32_t back = static_cast<std::uint32_t>((3u << 30) + std::uint64_t(major) * slope);
+    const auto borrowed = [&]() __attribute__((always_inline)) {
+        std::uint32_t difference;
+        const bool borrow = __builtin_sub_overflow(back, slopeFraction, &difference);
+        back = difference;
+        return borrow;
+    };
     if (alongX) {
         // The row moves by the carry and the column is the step, in the store's address: one
         // add a cycle on the row's chain, where a lea adding both takes two cycles a pixel.
@@ -256,12 +262,13 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
             for (int i = 0; i < shortestLong; ++i)
                 next(k + i);
         }
-        fraction = static_cast<std::uint32_t>(lastPosition);
-        row = start + lastMinor * rowStep;
+        row = end - major;
 #pragma GCC unroll 16
-        for (int i = 0; i < shortestLong - 1; ++i)
-            next(last + i);
-        machine::storePixel(row + major, pixel);
+        for (int i = 0; i < shortestLong - 1; ++i) {
+            machine::storePixel(row + (major - i), pixel);
+            row -= -static_cast<std::int64_t>(borrowed()) & rowStep;
+        }
+        machine::storePixel(row + (major - (shortestLong - 1)), pixel);
         return;
     }
     // Along y the column moves by the slope's whole part (1 on a diagonal) and the carry.
@@ -276,11 +283,12 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
         for (int i = 0; i < shortestLong; ++i)
             next();
     }
-    fraction = static_cast<std::uint32_t>(lastPosition);
-    at = start + last * rowStep + lastMinor;
+    at = end;
 #pragma GCC unroll 16
-    for (int i = 0; i < shortestLong - 1; ++i)
-        next();
+    for (int i = 0; i < shortestLong - 1; ++i) {
+        machine::storePixel(at, pixel);
+        at -= wholeStep + static_cast<std::int64_t>(borrowed());
+    }
     machine::storePixel(at, pixel);
 }
 
@@ -306,6 +314,7 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
         return lineDrawn(top, bottom);
     }
     std::uint8_t* const start = pixels + (place1 ^ ((place1 ^ place2) & fromRight));
+    std::uint8_t* const end = pixels + (place2 ^ ((place1 ^ place2) & fromRight));
     const std::int64_t rises = upward ^ fromRight;  // seen from the left end
     const bool alongX = dx > dy;
     const std::int64_t major = alongX ? dx : dy;
@@ -315,7 +324,7 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
         const std::int64_t rowStep = (width ^ rises) - rises;
         const bool grouping = text().groupingLines;
         if (grouping) lineDrawn(top, bottom);
-        drawLongLine(start, major, minor, alongX, rowStep, pixel);
+        drawLongLine(start, end, major, minor, alongX, rowStep, pixel);
         if (!grouping) changed(top, bottom);
         return;
     }
