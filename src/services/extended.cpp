@@ -468,11 +468,8 @@ float chaseMixSlow(float alpha, float own, float next, double t1, double t3) {
     return chaseMixExact(alpha, own, next);
 }
 
-// The program's case on a midpoint or near one (alpha 0.5 puts many sums on one); an alpha
-// outside its range, whose weights send every mix here, goes on to chaseMixSlow.
+// The program's case on a midpoint or near one (alpha 0.5 puts many sums on one).
 float chaseMixNearMidpoint(float alpha, float own, float next, double t1, double t3) {
-    if (bitsOf(alpha) - 0x31000000u > 0x3F800000u - 0x31000000u)
-        return chaseMixSlow(alpha, own, next, t1, t3);
     const double t2 = 1 - double{alpha};
     const double s = t1 + t3;
     if (sumIsExact(t1, t2, t3, s)) return static_cast<float>(s);

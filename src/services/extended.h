@@ -152,7 +152,9 @@ inline float chaseMix(const MixWeights& weights, float own, float next) {
     if (detail::unquickInputs(own, next) < 0x80000000u) [[likely]] {
         if (detail::fromMidpoint(s) > weights.nearest) [[likely]]
             return static_cast<float>(s);
-        return detail::chaseMixNearMidpoint(weights.alpha, own, next, t1, t3);
+        // An alpha outside the program's range sends every mix here.
+        if (weights.nearest != UINT32_MAX)
+            return detail::chaseMixNearMidpoint(weights.alpha, own, next, t1, t3);
     }
     return detail::chaseMixSlow(weights.alpha, own, next, t1, t3);
 }
@@ -164,15 +166,15 @@ inline float chaseMix(const MixWeights& weights, float own, float next) {
 inline void chaseMixes(const MixWeights& weights, const float* own, const float* next, float* out,
                        std::size_t count) {
     if (weights.runsFirst) {
-        std::uint32_t unquick = 0;
-        bool nearMidpoint = false;
+        // Integers, not bools: the compiler runs the loop two or four mixes at a time then.
+        std::uint32_t unquick = 0, nearMidpoint = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const double s = weights.own * own[i] + weights.next * next[i];
             unquick |= detail::unquickInputs(own[i], next[i]);
             nearMidpoint |= detail::fromMidpoint(s) <= weights.nearest;
             out[i] = static_cast<float>(s);
         }
-        if (unquick < 0x80000000u && !nearMidpoint) [[likely]]
+        if (unquick < 0x80000000u && nearMidpoint == 0) [[likely]]
             return;
     }
     for (std::size_t i = 0; i < count; ++i)
