@@ -160,13 +160,14 @@ inline float chaseMix(const MixWeights& weights, float own, float next) {
 }
 
 // out[i] = chaseMix(weights, own[i], next[i]) for i below count, out apart from own and next.
-// The quick route for all of them first, its tests gathered without a branch a mix: a branch
-// on each mix's sum, which comes late, held the loop at four cycles a mix where this takes
-// three or less. Then all of them again, mix by mix, if one of them needed another route.
+// The quick route for all of them first, its tests gathered without a branch a mix (a branch
+// on each mix's sum, which comes late, held a ring's loop at four cycles a mix on the x87's
+// three; without it the compiler runs two or four mixes at a time, at two cycles a mix). Then
+// all of them again, mix by mix, if one of them needed another route.
 inline void chaseMixes(const MixWeights& weights, const float* own, const float* next, float* out,
                        std::size_t count) {
     if (weights.runsFirst) {
-        // Integers, not bools: the compiler runs the loop two or four mixes at a time then.
+        // Integers, not bools: the compiler's vector loop takes those.
         std::uint32_t unquick = 0, nearMidpoint = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const double s = weights.own * own[i] + weights.next * next[i];
