@@ -114,8 +114,10 @@ struct MixWeights {
     bool runsFirst;
 };
 
-// An alpha of 16 bits or fewer (0.5, 0.25, 0.375: no other typed decimal has so few) puts
-// many mixes of a ring on midpoints, and a run would rarely pass whole.
+// An alpha of 16 bits or fewer (0.5, 0.25, 0.375: the typed decimals that are binary
+// fractions) puts many mixes of a ring on midpoints, and a run would rarely pass whole. (The
+// test, alpha's last 8 bits zero, also takes 33 of the other four-digit decimals, by chance:
+// they go mix by mix, no less exact.)
 inline MixWeights mixWeights(float alpha) {
     const double a = alpha;
     const std::uint32_t bits = detail::bitsOf(alpha);
