@@ -7,9 +7,10 @@
 // a page waiting at the parameter prompt. Then, in rounds (`runs` of them), 100 default images
 // in each engine's page against the same 100 drawn by the native program on the virtual machine
 // (render_native, VELMORA_RENDER_NATIVE or build-web/native's), the logic's run from one wait to
-// the next on both sides, presenting apart. With `--before DIR` (another build's site, main's
-// for example; more than one may be named) its files, loads and images are measured too, in the
-// same turns and rounds. Beside each absolute figure, the processor's clock read before and after
+// the next on both sides, presenting apart, each page's right after the native program's, the
+// pages in an order that moves on by one each round. With `--before DIR` (another build's site,
+// main's for example; more than one may be named) its files, loads and images are measured too,
+// in the same turns and rounds. Beside each absolute figure, the processor's clock read before and after
 // each run or round (clock_ghz, beside render_native): its median and range.
 //   node tests/web/measure.mjs images [runs] [engine...] [--before DIR]
 // the images alone.
@@ -133,9 +134,12 @@ try {
   const clocks = [f.clockGHz()];
   for (let round = 0; round <= runs; ++round) {
     const times = f.imageTimes(imagesPerRound, 43210 + imagesPerRound * round);
-    const ms = await native.time(times);
-    if (round > 0) nativeMs.push(ms);
-    for (const side of sides) {
+    // Each round the next side goes first: a side's place in the round moves its time. The
+    // native program draws the same images just before each side.
+    const first = round % sides.length;
+    for (const side of sides.slice(first).concat(sides.slice(0, first))) {
+      const ms = await native.time(times);
+      if (round > 0) nativeMs.push(ms);
       const timed = await f.timePageImages(side.page, times);
       await f.checkLastImage(side.page, times, timed);
       if (round === 0) continue;
