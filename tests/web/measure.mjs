@@ -67,8 +67,7 @@ for (const {label, siteDir} of builds)
 
 for (const engine of imagesOnly ? [] : engines) {
   const browser = await h.launch(engine);
-  const loads = builds.map(() => ({program: [], cardOnly: []}));
-  const firsts = [];
+  const loads = builds.map(() => ({program: [], cardOnly: [], firsts: []}));
   const cpus = [];
   const clocks = [f.clockGHz()];
   try {
@@ -77,10 +76,10 @@ for (const engine of imagesOnly ? [] : engines) {
         const firstFrame = async (page) => {
           await h.startProgram(page);
           await page.waitFor(() => velmoraFigures.clickToFirstFrameMs !== undefined, {what: 'the first frame'});
-          firsts.push(await page.evaluate(() => velmoraFigures.clickToFirstFrameMs));
+          loads[which].firsts.push(await page.evaluate(() => velmoraFigures.clickToFirstFrameMs));
         };
         const times = await f.loadToCard(browser, 'velmora', {programFirst: (run + which) % 2 === 0, siteDir,
-                                                              afterLoad: which === 0 ? firstFrame : null});
+                                                              afterLoad: firstFrame});
         loads[which].program.push(times.program);
         loads[which].cardOnly.push(times.cardOnly);
       }
@@ -106,12 +105,13 @@ for (const engine of imagesOnly ? [] : engines) {
     await browser.close();
   }
   for (const [which, {label}] of builds.entries()) {
-    const {program, cardOnly} = loads[which];
+    const {program, cardOnly, firsts} = loads[which];
     const ratios = program.map((ms, i) => ms / cardOnly[i]);
     console.log(`${engine}${label}: load to start card, median ${median(program).toFixed(0)} ms of ${runs}, the card-only page ` +
-                `${median(cardOnly).toFixed(0)} ms: ${median(ratios).toFixed(2)} × (${spread(ratios)})` +
-                (which > 0 ? '' : `; click to the intro's first frame ${median(firsts).toFixed(0)} ms` +
-                 (cpus.length ? `; at the parameter prompt the browser's processes ${median(cpus).toFixed(2)} % of a core` : '')) +
+                `${median(cardOnly).toFixed(0)} ms: ${median(ratios).toFixed(2)} × (${spread(ratios)}); ` +
+                `click to the intro's first frame ${median(firsts).toFixed(0)} ms (${Math.min(...firsts).toFixed(0)} to ` +
+                `${Math.max(...firsts).toFixed(0)})` +
+                (which === 0 && cpus.length ? `; at the parameter prompt the browser's processes ${median(cpus).toFixed(2)} % of a core` : '') +
                 `; ${clock(clocks)}`);
   }
 }
