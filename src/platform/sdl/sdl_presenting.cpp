@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -152,7 +153,12 @@ bool startPresenting(const SDL_Surface* windowSurface) {
                               : SDL_PIXELFORMAT_ARGB8888;
     auto& p = sdl.presenting;
     std::lock_guard lock(p.mutex);
-    p.frame = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
+    // Pages that come zeroed when first touched, where SDL's own surface would clear 1.2 MB at
+    // the start: at scale 1 the picture goes straight into the window's surface, past this.
+    void* pixels = std::calloc(width * height, 4);
+    p.frame = pixels != nullptr
+                  ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4, format)
+                  : nullptr;
     if (p.frame == nullptr) return false;
     SDL_SetSurfaceBlendMode(p.frame, SDL_BLENDMODE_NONE);
     setUploadColours(p.upload);
