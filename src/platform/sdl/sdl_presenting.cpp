@@ -94,6 +94,17 @@ void scaleRows(SDL_Surface* window, const SDL_Rect& picture, int first, int last
     }
 }
 
+// Black round the picture, which a redraw writes whole: the first frame's 1.2 MB once, not twice.
+void fillAround(SDL_Surface* window, const SDL_Rect& p) {
+    const Uint32 black = SDL_MapRGB(window->format, 0, 0, 0);
+    const SDL_Rect sides[] = {{0, 0, window->w, p.y},
+                              {0, p.y + p.h, window->w, window->h - p.y - p.h},
+                              {0, p.y, p.x, p.h},
+                              {p.x + p.w, p.y, window->w - p.x - p.w, p.h}};
+    for (const SDL_Rect& side : sides)
+        if (side.w > 0 && side.h > 0) SDL_FillRect(window, &side, black);
+}
+
 // Converts the rows of palette indices that changed since they were last looked at, or all of
 // them; under the presenting lock.
 void takeChanges(ConversionTarget into, bool all = false) {
@@ -171,6 +182,12 @@ void windowChanges() {
     sdl.presenting.logicMaySend = false;
 }
 
+void clearWindowSurface() {
+    std::lock_guard lock(sdl.presenting.mutex);
+    SDL_Surface* shown = SDL_GetWindowSurface(sdl.window.window);
+    if (shown != nullptr) SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
+}
+
 void wakeMainThread() {
     if (wakeDisplayWait()) return;
     SDL_Event event{};
@@ -191,7 +208,7 @@ void present() {
         return;
     }
     const SDL_Rect picture = pictureIn(shown->w, shown->h, w.fullScreen);
-    if (w.needsRedraw) SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
+    if (w.needsRedraw) fillAround(shown, picture);
     const WindowTarget target = windowTarget(p.frame, shown, picture);
     takeChanges(target.into, w.needsRedraw);
     if (p.unshownFirst < 0) return;
