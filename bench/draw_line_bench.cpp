@@ -86,8 +86,10 @@ void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     const std::int64_t minor = (dy & alongX) | (dx & ~alongX);
     const std::uint64_t slope = std::uint64_t(minor) * reciprocals[major];
     std::uint8_t* const start = machine::framebuffer() + y1 * width + x1;
-    const auto draw = [&](std::int64_t majorStep, auto minorStep) {
-        const auto store = [&](std::int64_t k) {
+    // Always inlined: GCC stops inlining these lambdas once this file grows, which doubled the
+    // anchor's time.
+    const auto draw = [&](std::int64_t majorStep, auto minorStep) __attribute__((always_inline)) {
+        const auto store = [&](std::int64_t k) __attribute__((always_inline)) {
             const std::uint64_t position = (std::uint64_t{3} << 30) + std::uint64_t(k) * slope;
             machine::storePixel(
                 start + k * majorStep + static_cast<std::int64_t>(position >> 32) * minorStep,
@@ -113,6 +115,18 @@ void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
 
 void drawOne(const Line& l) {
     drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
+}
+
+// A line's work but its pixels, the floor of its fixed cost: the call, the ends rounded and
+// tested, the rows marked.
+[[gnu::noinline]] void endsAndMarks(float fromX, float fromY, float toX, float toY, int colour) {
+    if (colour < 0 || colour > 15) failCheck("colour outside 0-15");
+    const std::int64_t x1 = toPixel(fromX), y1 = toPixel(fromY), x2 = toPixel(toX),
+                       y2 = toPixel(toY);
+    if ((x1 | (width - 1 - x1) | x2 | (width - 1 - x2) | y1 | (height - 1 - y1) | y2 |
+         (height - 1 - y2)) < 0)
+        return console::drawLine(fromX, fromY, toX, toY, colour);
+    lineDrawn(static_cast<int>(std::min(y1, y2)), static_cast<int>(std::max(y1, y2)));
 }
 
 }  // namespace before
@@ -314,9 +328,16 @@ void BM_DrawLine_FixedAndPerPixel(benchmark::State& st) {
         side.name += half;
         return side;
     };
-    const paired::Result r =
-        paired::run(st, {named(velmora(shorter), "_shorter"), named(velmora(longer), "_longer"),
-                         named(anchor(shorter), "_shorter"), named(anchor(longer), "_longer")});
+    const paired::Result r = paired::run(
+        st, {named(velmora(shorter), "_shorter"),
+             named(velmora(longer), "_longer"),
+             named(anchor(shorter), "_shorter"),
+             named(anchor(longer), "_longer"),
+             {"no_pixels", [&] {
+                  recorded::drawRings(shorter, 0, shorter.lines.size(), [](const Line& l) {
+                      before::endsAndMarks(l.x1, l.y1, l.x2, l.y2, l.colour);
+                  });
+              }}});
     const double ls = double(shorter.lines.size()), ps = double(shorter.pixelOffsets.size());
     const double ll = double(longer.lines.size()), pl = double(longer.pixelOffsets.size());
     const double determinant = ls * pl - ll * ps;
@@ -335,6 +356,7 @@ void BM_DrawLine_FixedAndPerPixel(benchmark::State& st) {
         st.counters[side + "_cycles_a_pixel_p10"] = r.cyclesOf(perPixel, 10);
         st.counters[side + "_cycles_a_pixel_p90"] = r.cyclesOf(perPixel, 90);
     }
+    st.counters["no_pixels_cycles_a_line"] = r.cycles("no_pixels") / ls;
     st.counters["pixels_a_line_shorter"] = ps / ls;
     st.counters["pixels_a_line_longer"] = pl / ll;
     paired::reportClock(st, r);

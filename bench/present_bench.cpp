@@ -383,10 +383,82 @@ void BM_Present_SmallChanges(benchmark::State& st) {
     st.counters["unchanged_conversions"] = double(unchangedConversions);
 }
 
+// Whether a conversion that writes fewer bytes would pay on default images converted one after
+// another, as the window converts them: the conversion of the whole frame beside memset of only
+// the columns of each row that are not black in this image or in the one before, in blocks of
+// 16 pixels (the least such a conversion could store, the columns known beforehand), and beside
+// finding one image's columns with the pixel loads the conversion reads with.
+void BM_Present_NonBlackColumns(benchmark::State& st) {
+    const FrameUpload upload = colours();
+    SDL_Surface* frame = target().frame;
+    auto* out = static_cast<std::uint8_t*>(frame->pixels);
+    std::vector<std::uint8_t> images[2];
+    // The columns of both images, from the first to the end.
+    std::vector<std::pair<int, int>> columns(height, {width, 0});
+    for (int i = 0; i < 2; ++i) {
+        recorded::freshChase();
+        services::seedRandom(firstSeed + i);
+        chase::runChase();
+        images[i].assign(machine::framebuffer(), machine::framebuffer() + width * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                auto& [first, end] = columns[std::size_t(y)];
+                if (images[i][std::size_t(y * width + x)] == 0) continue;
+                first = std::min(first, x / 16 * 16);
+                end = std::max(end, x / 16 * 16 + 16);
+            }
+    }
+    double share = 0;
+    for (const auto& [first, end] : columns)
+        share += std::max(0, end - first) / double(width * height);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> found(height);
+    int converted = 0, searched = 0;
+    ChangedRows rows;
+    const paired::Result r = paired::run(
+        st,
+        paired::eachTimes(
+            {{"whole",
+              [&] { uploadWholeFrame(upload, images[++converted % 2].data(), rows, into(frame)); }},
+             {"columns_floor",
+              [&] {
+                  for (int y = 0; y < height; ++y) {
+                      const auto [first, end] = columns[std::size_t(y)];
+                      if (first < end)
+                          std::memset(out + y * frame->pitch + 4 * first, 0,
+                                      std::size_t(end - first) * 4);
+                  }
+                  benchmark::ClobberMemory();
+              }},
+             {"finding",
+              [&] {
+                  const std::uint8_t* image = images[++searched % 2].data();
+                  // Which of each row's 80 words are not black, without a branch a word: the
+                  // columns are then a count of zeros at each end.
+                  for (int y = 0; y < height; ++y) {
+                      const std::uint8_t* row = image + y * width;
+                      std::uint64_t left = 0, right = 0;
+                      for (int word = 0; word < 40; ++word) {
+                          left |= std::uint64_t(machine::loadPixels8(row + 8 * word) != 0) << word;
+                          right |= std::uint64_t(machine::loadPixels8(row + 320 + 8 * word) != 0)
+                                   << word;
+                      }
+                      found[std::size_t(y)] = {left, right};
+                  }
+                  benchmark::DoNotOptimize(found.data());
+              }}},
+            timesARun));
+    paired::reportClock(st, r);
+    for (const char* side : {"whole", "columns_floor", "finding"})
+        paired::reportTime(st, r, side);
+    paired::reportRatio(st, r, "finding", "whole", "finding_over_whole");
+    st.counters["written_share"] = share;
+}
+
 BENCHMARK(BM_Pipeline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pipeline_Parts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Present_IntoWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Present_SmallChanges)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Present_NonBlackColumns)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -72,18 +71,17 @@ inline std::int64_t toPixel(float coordinate) {
 #endif
 }
 
-// The two ends of a line, each coordinate as toPixel gives it, and whether both are on the
-// screen.
+// The two ends of a line, each coordinate as toPixel gives it where both are on the screen, and
+// whether they are.
 struct Ends {
     std::int64_t x1, y1, x2, y2;
     bool onScreen;
 };
 inline Ends toPixels(float x1, float y1, float x2, float y2) {
 #if defined(__x86_64__)
-    // All four at once, without branches: maxps gives its second operand for a NaN.
-    const __m128 held = _mm_min_ps(
-        _mm_max_ps(_mm_setr_ps(x1, y1, x2, y2), _mm_set1_ps(-pixelBound)), _mm_set1_ps(pixelBound));
-    const __m128i rounded = _mm_cvtps_epi32(held);
+    // All four at once, without branches and not held at the bounds, which would cost the line
+    // its start: a NaN or a value past 32 bits becomes INT32_MIN, which is off the screen.
+    const __m128i rounded = _mm_cvtps_epi32(_mm_setr_ps(x1, y1, x2, y2));
     const __m128i outside = _mm_or_si128(
         _mm_cmpgt_epi32(rounded, _mm_setr_epi32(width - 1, height - 1, width - 1, height - 1)),
         _mm_cmpgt_epi32(_mm_setzero_si128(), rounded));
@@ -135,11 +133,13 @@ constexpr auto reciprocals = [] {
     return table;
 }();
 
-// The pixels of every line of at most four pixels, as offsets from its first: by the line's
-// major axis (along y, along x), whether it rises, its major and its minor length. Step k moves
-// the minor coordinate by floor(k * minor / major + 3/4); offsets past the last pixel repeat it,
-// so that every short line is four stores without a branch.
-constexpr int shortestLong = 4;  // the major length from which a line is drawn by a loop
+// The pixels of every line of fewer than shortestLong steps, as offsets from its first: by the
+// line's major axis (along y, along x), whether it rises, its major and its minor length. Step k
+// moves the minor coordinate by floor(k * minor / major + 3/4); offsets past the last pixel
+// repeat it, so that every short line is shortestLong stores without a branch.
+// Sixteen pixels a turn of the long lines' loops, measured faster than four or eight: fewer
+// turns a line, and fewer counts of turns for the branch predictor to tell apart.
+constexpr int shortestLong = 16;
 constexpr auto shortLines = [] {
     std::array<std::array<std::int16_t, shortestLong>, 2 * 2 * shortestLong * shortestLong> table{};
     for (int alongX = 0; alongX < 2; ++alongX)
@@ -216,10 +216,11 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
            y2 < height;
 }
 
-// The pixels of a line of at least shortestLong steps from start, each step one along the
-// major axis.
-[[gnu::noinline]] void drawLongLine(std::uint8_t* start, std::int64_t major, std::int64_t minor,
-                                    bool alongX, std::int64_t rowStep, std::uint8_t pixel) {
+// The pixels of a line of at least shortestLong steps from start to end, each step one along
+// the major axis.
+[[gnu::always_inline]] inline void drawLongLine(std::uint8_t* start, std::uint8_t* end,
+                                                std::int64_t major, std::int64_t minor, bool alongX,
+                                                std::int64_t rowStep, std::uint8_t pixel) {
     // Step k moves the minor coordinate by floor(k * minor / major + 3/4). The slope in 32.32
     // fixed point, minor times 2^32 / major rounded up, overshoots by less than major / 2^32 a
     // step, under 640^2 / 2^32 over a line, while the exact value stays at least
@@ -229,39 +230,66 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
     // a pixel, no multiplication.
     const std::uint64_t slope = std::uint64_t(minor) * reciprocals[std::size_t(major)];
     const auto slopeFraction = static_cast<std::uint32_t>(slope);
-    // Along x the slope is below 1 (minor < major): its whole part is known to be 0.
-    const auto draw = [&](auto majorStep, std::int64_t minorStep, auto slopeWhole) {
-        std::uint32_t fraction = 3u << 30;
-        std::uint8_t* at = start;
-        const std::int64_t wholeStep = majorStep + slopeWhole * minorStep;
-        const auto next = [&] {
-            machine::storePixel(at, pixel);
-            std::uint32_t sum;
-            const bool carry = __builtin_add_overflow(fraction, slopeFraction, &sum);
-            fraction = sum;
-            at += wholeStep + (-static_cast<std::int64_t>(carry) & minorStep);
-        };
-        for (std::int64_t k = 0; k + 3 < major; k += 4) {
-            next();
-            next();
-            next();
-            next();
-        }
-        // The last four pixels, some of them stored again: no remainder to jump into.
-        const std::uint64_t position = (std::uint64_t{3} << 30) + std::uint64_t(major - 3) * slope;
-        fraction = static_cast<std::uint32_t>(position);
-        at =
-            start + (major - 3) * majorStep + static_cast<std::int64_t>(position >> 32) * minorStep;
-        next();
-        next();
-        next();
-        machine::storePixel(at, pixel);
+    std::uint32_t fraction = 3u << 30;
+    const auto carried = [&]() __attribute__((always_inline)) {
+        std::uint32_t sum;
+        const bool carry = __builtin_add_overflow(fraction, slopeFraction, &sum);
+        fraction = sum;
+        return carry;
     };
-    if (alongX)
-        draw(std::integral_constant<std::int64_t, 1>{}, rowStep,
-             std::integral_constant<std::int64_t, 0>{});
-    else
-        draw(rowStep, 1, static_cast<std::int64_t>(slope >> 32));
+    // The last shortestLong pixels, some of them stored again (no remainder to jump into),
+    // stepped back from the end, whose place is known before the slope: the position falls by
+    // the slope a step, the minor coordinate by its whole part and the borrow.
+    std::uint32_t back = static_cast<std::uint32_t>((3u << 30) + std::uint64_t(major) * slope);
+    const auto borrowed = [&]() __attribute__((always_inline)) {
+        std::uint32_t difference;
+        const bool borrow = __builtin_sub_overflow(back, slopeFraction, &difference);
+        back = difference;
+        return borrow;
+    };
+    if (alongX) {
+        // The row moves by the carry and the column is the step, in the store's address: one
+        // add a cycle on the row's chain, where a lea adding both takes two cycles a pixel.
+        // Along x the slope is below 1 (minor < major): its whole part is 0.
+        std::uint8_t* row = start;
+        const auto next = [&](std::int64_t k) __attribute__((always_inline)) {
+            machine::storePixel(row + k, pixel);
+            row += -static_cast<std::int64_t>(carried()) & rowStep;
+        };
+        std::int64_t k = 0;
+        for (; k + shortestLong - 1 < major; k += shortestLong) {
+#pragma GCC unroll 16
+            for (int i = 0; i < shortestLong; ++i)
+                next(k + i);
+        }
+        row = end - major;
+#pragma GCC unroll 16
+        for (int i = 0; i < shortestLong - 1; ++i) {
+            machine::storePixel(row + (major - i), pixel);
+            row -= -static_cast<std::int64_t>(borrowed()) & rowStep;
+        }
+        machine::storePixel(row + (major - (shortestLong - 1)), pixel);
+        return;
+    }
+    // Along y the column moves by the slope's whole part (1 on a diagonal) and the carry.
+    const std::int64_t wholeStep = rowStep + static_cast<std::int64_t>(slope >> 32);
+    std::uint8_t* at = start;
+    const auto next = [&]() __attribute__((always_inline)) {
+        machine::storePixel(at, pixel);
+        at += wholeStep + static_cast<std::int64_t>(carried());
+    };
+    for (std::int64_t k = 0; k + shortestLong - 1 < major; k += shortestLong) {
+#pragma GCC unroll 16
+        for (int i = 0; i < shortestLong; ++i)
+            next();
+    }
+    at = end;
+#pragma GCC unroll 16
+    for (int i = 0; i < shortestLong - 1; ++i) {
+        machine::storePixel(at, pixel);
+        at -= wholeStep + static_cast<std::int64_t>(borrowed());
+    }
+    machine::storePixel(at, pixel);
 }
 
 // Draws the line between two pixels on the screen, given in either order, and notes its rows.
@@ -286,6 +314,7 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
         return lineDrawn(top, bottom);
     }
     std::uint8_t* const start = pixels + (place1 ^ ((place1 ^ place2) & fromRight));
+    std::uint8_t* const end = pixels + (place2 ^ ((place1 ^ place2) & fromRight));
     const std::int64_t rises = upward ^ fromRight;  // seen from the left end
     const bool alongX = dx > dy;
     const std::int64_t major = alongX ? dx : dy;
@@ -293,19 +322,17 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
     if (major >= shortestLong) {
         // In a group the rows are gathered first, as nothing is shown before it closes.
         const std::int64_t rowStep = (width ^ rises) - rises;
-        if (!text().groupingLines) {
-            drawLongLine(start, major, minor, alongX, rowStep, pixel);
-            return changed(top, bottom);
-        }
-        lineDrawn(top, bottom);
-        return drawLongLine(start, major, minor, alongX, rowStep, pixel);
+        const bool grouping = text().groupingLines;
+        if (grouping) lineDrawn(top, bottom);
+        drawLongLine(start, end, major, minor, alongX, rowStep, pixel);
+        if (!grouping) changed(top, bottom);
+        return;
     }
     const auto& offsets = shortLines[std::size_t(
         ((int(alongX) * 2 + int(rises & 1)) * shortestLong + major) * shortestLong + minor)];
-    machine::storePixel(start + offsets[0], pixel);
-    machine::storePixel(start + offsets[1], pixel);
-    machine::storePixel(start + offsets[2], pixel);
-    machine::storePixel(start + offsets[3], pixel);
+#pragma GCC unroll 16
+    for (const std::int16_t offset : offsets)
+        machine::storePixel(start + offset, pixel);
     lineDrawn(top, bottom);
 }
 
@@ -389,7 +416,8 @@ void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     checkColour(colour, "drawLine");
     const Ends ends = toPixels(fromX, fromY, toX, toY);
     const auto pixel = static_cast<std::uint8_t>(colour);
-    if (!ends.onScreen) return drawClipped(ends.x1, ends.y1, ends.x2, ends.y2, pixel);
+    if (!ends.onScreen)
+        return drawClipped(toPixel(fromX), toPixel(fromY), toPixel(toX), toPixel(toY), pixel);
     drawOnScreen(ends.x1, ends.y1, ends.x2, ends.y2, pixel);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -234,6 +235,30 @@ TEST_P(ScreenTest, ClippedLineEndsOnTheEdgeWithItsOtherCoordinateRounded) {
     EXPECT_TRUE(set.count({639, 310}));
     for (const auto& [x, y] : set)
         EXPECT_LE(x, 639);
+}
+
+// Ends far off the screen, past 32 bits or NaN are held at a bound (a NaN at the lower one) and
+// the line is clipped to what lies on the screen.
+TEST_P(ScreenTest, FarOffInfiniteAndNaNEndsAreHeldAtABoundAndClipped) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct FarCase {
+        float x1, y1, x2, y2;
+        int pixels, lastX, lastY;  // the pixel count, and the pixel on the screen's edge
+    };
+    const FarCase cases[] = {{100, 100, 1e30f, 100, 540, 639, 100},
+                             {100, 100, 3e9f, 100, 540, 639, 100},
+                             {100, 100, 2147483520.0f, 100, 540, 639, 100},
+                             {nan, 100, 200, 100, 201, 0, 100},
+                             {100, -infinity, 100, 50, 51, 100, 0},
+                             {-3e9f, 240, infinity, 240, 640, 639, 240},
+                             {300, nan, 300, 479, 480, 300, 0}};
+    for (const FarCase& c : cases) {
+        clearScreen();
+        drawLine(c.x1, c.y1, c.x2, c.y2, 5);
+        EXPECT_EQ(countPixels(5), c.pixels) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+        EXPECT_EQ(virtual_machine::pixel(c.lastX, c.lastY), 5) << c.x1 << "," << c.y1;
+    }
 }
 
 TEST_P(ScreenTest, AGlyphRewritesItsWholeCell) {

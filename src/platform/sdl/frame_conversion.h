@@ -128,6 +128,7 @@ __attribute__((target("avx2"))) inline void convertRowsAvx2(const Uint32* colour
 #if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 __attribute__((target("avx512f"))) inline void convertRowsAvx512(const Uint32* colours,
                                                                  const std::uint8_t* indices,
