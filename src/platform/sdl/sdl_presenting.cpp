@@ -94,7 +94,7 @@ void scaleRows(SDL_Surface* window, const SDL_Rect& picture, int first, int last
     }
 }
 
-// Black round the picture, which a redraw writes whole: the first frame's 1.2 MB once, not twice.
+// Black round the picture only: a redraw writes the picture whole.
 void fillAround(SDL_Surface* window, const SDL_Rect& p) {
     const Uint32 black = SDL_MapRGB(window->format, 0, 0, 0);
     const SDL_Rect sides[] = {{0, 0, window->w, p.y},
