@@ -7,8 +7,9 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev console-setup-linux)
-# The site: emscripten, and the native reference that draws the index page's screenshots.
-web_packages=(emscripten python3 libgtest-dev)
+# The site: emscripten, and the native reference that draws the index page's screenshots
+# (libbenchmark-dev: the clock beside the browser's figures, read as the benchmarks read it).
+web_packages=(emscripten python3 libgtest-dev libbenchmark-dev)
 if [ "${1:-}" = "--web" ]; then
   packages+=("${web_packages[@]}")
 fi

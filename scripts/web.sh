@@ -42,9 +42,10 @@ fi
 source scripts/jobs.sh
 
 # The native program on the virtual machine: the apps' icons, the index page's screenshots
-# (each program's intro with its prompt) and the browser tests' reference.
+# (each program's intro with its prompt) and the browser tests' reference; the clock that
+# measure.mjs prints beside its figures.
 cmake -S . -B build-web/native -DVELMORA_PROGRAMS=OFF -DVELMORA_TESTS=ON >/dev/null
-cmake --build build-web/native "${build_jobs[@]}" --target render_native velmora_render_icons
+cmake --build build-web/native "${build_jobs[@]}" --target render_native velmora_render_icons clock_ghz
 build-web/native/velmora_render_icons build-web/icons 192 512
 mkdir -p build-web/screenshots
 for program in velmora velmora-nl velmora-lenient velmora-lenient-nl; do

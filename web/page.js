@@ -21,7 +21,8 @@
   var audioContext = null;
   var audioOutput = null;  // the page's own node before the speakers: its mute
   var muted = false;
-  var compiled = null;  // the module's wasm, compiled once
+  var compiled = null;  // the module's wasm compiling, a promise
+  var made = null;  // the program's module being made
   var module = null;
   var state = 'loading';  // then ready, starting, running, ended; failed when the load failed
   // A new build's service worker took over from the one this page's program came from.
@@ -32,6 +33,9 @@
 
   // The page's buttons keep this far from the edges and from the screen.
   var barMargin = 8;
+
+  // The files are asked for before the page's set-up below, which then runs while they come.
+  load(false).then(keepFiles);
 
   function touchShown() {
     return document.body.classList.contains('touch');
@@ -192,66 +196,73 @@
     });
   }
 
-  // The module's two files, then the program's runtime; pastCache fetches them past the
-  // browser's cache, for a try again.
+  // The module's two files and its script run, its wasm compiling (once: `compiled` holds the
+  // promise); pastCache fetches them past the browser's cache, for a try again.
   function loadFiles(pastCache) {
-    if (compiled !== null && !pastCache) return Promise.resolve(compiled);
+    if (compiled !== null && !pastCache) return Promise.resolve();
     return Promise.all([fetchFile('velmora.js', pastCache, 'text'),
                         fetchFile('velmora.wasm', pastCache, 'arrayBuffer')]).then(function (files) {
       runScript(files[0]);
-      return compile(files[1]);
-    }).then(function (wasm) {
-      compiled = wasm;
-      return wasm;
+      compiled = compile(files[1]);
     });
   }
 
+  // The program's runtime on its compiled wasm.
+  function makeModule(wasm) {
+    return new Promise(function (resolve, reject) {
+      window.createVelmora({
+        canvas: canvas,
+        instantiateWasm: function (imports, receive) {
+          WebAssembly.instantiate(wasm, imports).then(function (instance) {
+            receive(instance, wasm);
+          }, function (error) {
+            reject(new Failure('velmora.wasm', texts.failedStart, String(error)));
+          });
+          return {};
+        },
+        toggleFullScreen: toggleFullScreen,
+        keyForProgram: keyForProgram,
+        onBusy: function (ms) {
+          // The longest stretches the logic ran without a wait: the images' drawing.
+          var busy = figures.busyMs || (figures.busyMs = []);
+          busy.push(ms);
+          if (busy.length > 50) busy.shift();
+        },
+        onFrame: function () {
+          if (figures.clickToFirstFrameMs === undefined)
+            figures.clickToFirstFrameMs = performance.now() - startedAt;
+        },
+        onEnd: function (status, message) {
+          state = 'ended';
+          module = null;
+          if (status === 0) showCard(texts.ended, '', texts.again);
+          else showCard(texts.failed, message, texts.again);
+        },
+      }).then(resolve, function (error) {
+        reject(new Failure('velmora.wasm', texts.failedStart, String(error)));
+      });
+    });
+  }
+
+  // The start card shows once the files have come: the wasm compiles and the runtime starts
+  // meanwhile (WebKit takes longer for them than for the rest of the load), and a start waits
+  // for them. `made` settles once they are done or have failed, and the card then says why.
   function load(pastCache) {
     state = 'loading';
     showCard(texts.loading, '', '');
-    return loadFiles(pastCache).then(function (wasm) {
-      return new Promise(function (resolve, reject) {
-        window.createVelmora({
-          canvas: canvas,
-          instantiateWasm: function (imports, receive) {
-            WebAssembly.instantiate(wasm, imports).then(function (instance) {
-              receive(instance, wasm);
-            }, function (error) {
-              reject(new Failure('velmora.wasm', texts.failedStart, String(error)));
-            });
-            return {};
-          },
-          toggleFullScreen: toggleFullScreen,
-          keyForProgram: keyForProgram,
-          onBusy: function (ms) {
-            // The longest stretches the logic ran without a wait: the images' drawing.
-            var busy = figures.busyMs || (figures.busyMs = []);
-            busy.push(ms);
-            if (busy.length > 50) busy.shift();
-          },
-          onFrame: function () {
-            if (figures.clickToFirstFrameMs === undefined)
-              figures.clickToFirstFrameMs = performance.now() - startedAt;
-          },
-          onEnd: function (status, message) {
-            state = 'ended';
-            module = null;
-            if (status === 0) showCard(texts.ended, '', texts.again);
-            else showCard(texts.failed, message, texts.again);
-          },
-        }).then(resolve, function (error) {
-          reject(new Failure('velmora.wasm', texts.failedStart, String(error)));
-        });
-      });
-    }).then(function (loaded) {
-      module = loaded;
+    made = loadFiles(pastCache).then(function () {
       state = 'ready';
       if (figures.loadToCardMs === undefined) figures.loadToCardMs = performance.now();
       showCard(touchShown() ? texts.startTouch : texts.start, '', '');
+      return compiled.then(makeModule);
+    }).then(function (loaded) {
+      module = loaded;
     }, function (error) {
       state = 'failed';
+      compiled = null;
       showCard(texts.loadFailed, error instanceof Failure ? error.text : String(error), texts.tryAgain);
     });
+    return made;
   }
 
   // The audio context is made within the gesture, and the program starts once it runs, so
@@ -297,9 +308,13 @@
     startedAt = performance.now();
     delete figures.clickToFirstFrameMs;
     showCard(texts.startingSound, '', '');
-    startAudio().then(function (runs) {
+    var sound = startAudio().then(function (runs) {
       figures.audioStartMs = performance.now() - startedAt;
-      if (!runs) showNotice(texts.noSound);
+      return runs;
+    });
+    Promise.all([sound, made]).then(function (done) {
+      if (state !== 'starting') return;  // the load failed meanwhile, and the card says why
+      if (!done[0]) showNotice(texts.noSound);
       card.hidden = true;
       state = 'running';
       module.audioContext = audioContext;
@@ -438,6 +453,4 @@
       replaced = true;
       if (state === 'loading' || state === 'ready' || state === 'failed') location.reload();
     });
-
-  load(false).then(keepFiles);
 }());

@@ -26,10 +26,17 @@ struct Point {
 // start; afterwards the counter holds the first whole number above the limit. Below 2^24 each
 // of its values is a whole number that a float holds exactly, as is each plus 1, and is its
 // own index: an integer counts in its place.
+bool countsInIntegers(float limit) {
+    return limit < 0x1p24f;
+}
+std::int64_t lastPoint(float limit) {
+    return limit >= 1 ? static_cast<std::int64_t>(limit) : 0;
+}
+
 template <typename Body>
 float forPoints(float limit, Body body) {
-    if (limit < 0x1p24f) {
-        const std::int64_t last = limit >= 1 ? static_cast<std::int64_t>(limit) : 0;
+    if (countsInIntegers(limit)) {
+        const std::int64_t last = lastPoint(limit);
         for (std::int64_t n = 1; n <= last; ++n)
             body(Point{n, n + 1});
         return static_cast<float>(last + 1);
@@ -47,7 +54,7 @@ void lineBetween(const std::vector<float>& fromX, const std::vector<float>& from
 }
 
 // A point of the new ring: alpha of its own place and 1 - alpha of the next one's.
-float chased(float alpha, float own, float next) {
+float chased(const extended::MixWeights& alpha, float own, float next) {
     return extended::chaseMix(alpha, own, next);
 }
 
@@ -90,12 +97,20 @@ void drawRing() {
 
 void chaseStep() {
     auto& s = state;
-    // Read once: the new ring's stores cannot change it.
-    const float alpha = s.alpha;
-    forPoints(s.ringPoints - 1, [&](const Point& p) {
-        s.ringX[p.index] = chased(alpha, s.prevRingX[p.index], s.prevRingX[p.next]);
-        s.ringY[p.index] = chased(alpha, s.prevRingY[p.index], s.prevRingY[p.next]);
-    });
+    // Read once, and worked out once for the ring: the new ring's stores cannot change it.
+    const extended::MixWeights alpha = extended::mixWeights(s.alpha);
+    const float limit = s.ringPoints - 1;
+    if (countsInIntegers(limit) && lastPoint(limit) > 0) {
+        // Points 1 to last each with the one after it: two runs of neighbours.
+        const auto count = static_cast<std::size_t>(lastPoint(limit));
+        extended::chaseMixes(alpha, &s.prevRingX[1], &s.prevRingX[2], &s.ringX[1], count);
+        extended::chaseMixes(alpha, &s.prevRingY[1], &s.prevRingY[2], &s.ringY[1], count);
+    } else {
+        forPoints(limit, [&](const Point& p) {
+            s.ringX[p.index] = chased(alpha, s.prevRingX[p.index], s.prevRingX[p.next]);
+            s.ringY[p.index] = chased(alpha, s.prevRingY[p.index], s.prevRingY[p.next]);
+        });
+    }
     const std::int64_t last = indexOf(s.ringPoints);
     s.ringX[last] = chased(alpha, s.prevRingX[last], s.prevRingX[1]);
     s.ringY[last] = chased(alpha, s.prevRingY[last], s.prevRingY[1]);

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -43,6 +44,13 @@ int compare(Value a, Value b);
 
 // float(E(alpha) * own + (1 - E(alpha)) * next): a point of the next ring (defined below).
 inline float chaseMix(float alpha, float own, float next);
+// The same with alpha worked out once for all the mixes of a ring: mixWeights(alpha); and a
+// run of them.
+struct MixWeights;
+inline MixWeights mixWeights(float alpha);
+inline float chaseMix(const MixWeights& weights, float own, float next);
+inline void chaseMixes(const MixWeights& weights, const float* own, const float* next, float* out,
+                       std::size_t count);
 // chaseMix by integer arithmetic alone: the route it takes when double is too close to call.
 float chaseMixExact(float alpha, float own, float next);
 
@@ -96,6 +104,43 @@ float chaseMixNearMidpoint(float alpha, float own, float next, double t1, double
 
 }  // namespace detail
 
+// alpha and 1 - alpha in double, both exact for 2^-29 <= alpha <= 1; how near a midpoint the
+// quick route's sums may come (for an alpha outside that range, none is far enough); and
+// whether a run of mixes takes the quick route for all of them first (see chaseMixes).
+struct MixWeights {
+    float alpha;
+    double own, next;
+    std::uint32_t nearest;
+    bool runsFirst;
+};
+
+// An alpha of 16 bits or fewer (0.5, 0.25, 0.375: the typed decimals that are binary
+// fractions) puts many mixes of a ring on midpoints, and a run would rarely pass whole. (The
+// test, alpha's last 8 bits zero, also takes 33 of the other four-digit decimals, by chance:
+// they go mix by mix, no less exact.)
+inline MixWeights mixWeights(float alpha) {
+    const double a = alpha;
+    const std::uint32_t bits = detail::bitsOf(alpha);
+    const bool quick = bits - 0x31000000u <= 0x3F800000u - 0x31000000u;
+    return MixWeights{alpha, a, 1 - a, quick ? 4u << 3 : UINT32_MAX, (bits & 0xFF) != 0};
+}
+
+namespace detail {
+// Set in the top bit where own and next keep the quick route below from them: own below
+// 2^-96, or either negative.
+inline std::uint32_t unquickInputs(float own, float next) {
+    const std::uint32_t ownBits = bitsOf(own);
+    return (ownBits - 0x0F800000u) | ownBits | bitsOf(next);
+}
+// s's last 29 bits times 8 (a 32-bit shift drops the rest) from 2^28 - 2 on: at most 32 within
+// 2 of 2^28.
+inline std::uint32_t fromMidpoint(double s) {
+    std::uint64_t sBits;
+    std::memcpy(&sBits, &s, sizeof s);
+    return std::uint32_t(sBits << 3) - ((0x10000000u - 2) << 3);
+}
+}  // namespace detail
+
 // The program's mixes first: 2^-29 <= alpha <= 1, own at least 2^-96 and next not negative.
 // Then t1 and t3 (above) have one sign, |t1| + |t3| is |s| but for a rounding, and the x87's
 // sum lies within 2^-52 × 1.0011 × |s| of s: under 2.0022 units of s's last place. s is a
@@ -103,20 +148,44 @@ float chaseMixNearMidpoint(float alpha, float own, float next, double t1, double
 // no midpoint between floats lies within 2.0022 units unless those bits come within 2 of the
 // midpoint's, 2^28: elsewhere s and the x87's sum round to the same float. Inline: the program
 // calls it for every point of every step.
-inline float chaseMix(float alpha, float own, float next) {
-    const double a = alpha;
-    const double t1 = a * own, t3 = (1 - a) * next;
+inline float chaseMix(const MixWeights& weights, float own, float next) {
+    const double t1 = weights.own * own, t3 = weights.next * next;
     const double s = t1 + t3;
-    std::uint64_t sBits;
-    std::memcpy(&sBits, &s, sizeof s);
-    const std::uint32_t alphaBits = detail::bitsOf(alpha), ownBits = detail::bitsOf(own);
-    if (alphaBits - 0x31000000u <= 0x3F800000u - 0x31000000u &&
-        ((ownBits - 0x0F800000u) | ownBits | detail::bitsOf(next)) < 0x80000000u) [[likely]] {
-        if (std::uint32_t(sBits & 0x1FFFFFFF) - (0x10000000u - 2) > 4) [[likely]]
+    if (detail::unquickInputs(own, next) < 0x80000000u) [[likely]] {
+        if (detail::fromMidpoint(s) > weights.nearest) [[likely]]
             return static_cast<float>(s);
-        return detail::chaseMixNearMidpoint(alpha, own, next, t1, t3);
+        // An alpha outside the program's range sends every mix here.
+        if (weights.nearest != UINT32_MAX)
+            return detail::chaseMixNearMidpoint(weights.alpha, own, next, t1, t3);
     }
-    return detail::chaseMixSlow(alpha, own, next, t1, t3);
+    return detail::chaseMixSlow(weights.alpha, own, next, t1, t3);
+}
+
+// out[i] = chaseMix(weights, own[i], next[i]) for i below count, out apart from own and next.
+// The quick route for all of them first, its tests gathered without a branch a mix (a branch
+// on each mix's sum, which comes late, held a ring's loop at four cycles a mix on the x87's
+// three; without it the compiler runs two or four mixes at a time, at two cycles a mix). Then
+// all of them again, mix by mix, if one of them needed another route.
+inline void chaseMixes(const MixWeights& weights, const float* own, const float* next, float* out,
+                       std::size_t count) {
+    if (weights.runsFirst) {
+        // Integers, not bools: the compiler's vector loop takes those.
+        std::uint32_t unquick = 0, nearMidpoint = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double s = weights.own * own[i] + weights.next * next[i];
+            unquick |= detail::unquickInputs(own[i], next[i]);
+            nearMidpoint |= detail::fromMidpoint(s) <= weights.nearest;
+            out[i] = static_cast<float>(s);
+        }
+        if (unquick < 0x80000000u && nearMidpoint == 0) [[likely]]
+            return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = chaseMix(weights, own[i], next[i]);
+}
+
+inline float chaseMix(float alpha, float own, float next) {
+    return chaseMix(mixWeights(alpha), own, next);
 }
 
 // Where the sum of two floats is exact in double, it is the x87's sum too, which is then exact

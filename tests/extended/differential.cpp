@@ -1,4 +1,5 @@
-// The long differential run: the chase step's two routes against the x87's long double over
+// The long differential run: the chase step's routes (mix by mix, in runs of one alpha as
+// chaseMixes takes them, and by integers alone) against the x87's long double over
 // `count` inputs of each distribution (every alpha pattern at least once), the 64-bit
 // operations and the step counter over as many random operands, and the start ring over every
 // unit of both generators.
@@ -54,6 +55,14 @@ void noteDifference(const char* what, float a, float b, float c) {
                  static_cast<double>(b), static_cast<double>(c));
 }
 
+// Inputs of one alpha for chaseMixes, as long as the program's rings at most.
+struct Run {
+    static constexpr std::size_t longest = 100;
+    std::vector<chase_inputs::Input> inputs;
+    std::vector<std::uint32_t> expected;
+    std::vector<float> own, next, mixed;
+};
+
 void runChase(chase_inputs::Distribution d, std::uint64_t count, int threads, Tally& t) {
     const bool everyAlpha = d == chase_inputs::Distribution::everyAlpha;
     if (everyAlpha) count = std::max(count, chase_inputs::alphaPatterns);
@@ -64,6 +73,27 @@ void runChase(chase_inputs::Distribution d, std::uint64_t count, int threads, Ta
         // Every alpha in turn: this thread's patterns are a run of the whole range.
         chase_inputs::Source source(d, everyAlpha ? first : 1000 + first, 1);
         std::uint64_t differences = 0, exact = 0, plain = 0;
+        // Inputs of one alpha in a row, mixed as one run when the next one's alpha differs.
+        Run run;
+        const auto mixRun = [&] {
+            if (run.inputs.empty()) return;
+            run.own.clear();
+            run.next.clear();
+            for (const auto& in : run.inputs) {
+                run.own.push_back(in.own);
+                run.next.push_back(in.next);
+            }
+            run.mixed.resize(run.inputs.size());
+            extended::chaseMixes(extended::mixWeights(run.inputs[0].alpha), run.own.data(),
+                                 run.next.data(), run.mixed.data(), run.mixed.size());
+            for (std::size_t k = 0; k < run.mixed.size(); ++k) {
+                const auto& in = run.inputs[k];
+                if (oracle::bits(run.mixed[k]) != run.expected[k] && ++differences <= 5)
+                    noteDifference("chaseMixes", in.alpha, in.own, in.next);
+            }
+            run.inputs.clear();
+            run.expected.clear();
+        };
         for (std::uint64_t i = first; i < last; ++i) {
             const auto in = source.next();
             const std::uint32_t expected =
@@ -71,6 +101,12 @@ void runChase(chase_inputs::Distribution d, std::uint64_t count, int threads, Ta
             if (oracle::bits(extended::chaseMix(in.alpha, in.own, in.next)) != expected) {
                 if (++differences <= 5) noteDifference("chaseMix", in.alpha, in.own, in.next);
             }
+            if (!run.inputs.empty() &&
+                (oracle::bits(in.alpha) != oracle::bits(run.inputs[0].alpha) ||
+                 run.inputs.size() == Run::longest))
+                mixRun();
+            run.inputs.push_back(in);
+            run.expected.push_back(expected);
             if (oracle::bits(extended::chaseMixExact(in.alpha, in.own, in.next)) != expected) {
                 if (++exact <= 5) noteDifference("chaseMixExact", in.alpha, in.own, in.next);
             }
@@ -78,6 +114,7 @@ void runChase(chase_inputs::Distribution d, std::uint64_t count, int threads, Ta
             if (oracle::bits(static_cast<float>(a * in.own + (1 - a) * in.next)) != expected)
                 ++plain;
         }
+        mixRun();
         t.inputs += last > first ? last - first : 0;
         t.differences += differences;
         t.exactDifferences += exact;

@@ -388,6 +388,78 @@ TEST(ChaseMix, EdgeCases) {
     }
 }
 
+// A run of mixes as chaseStep gives them, every edge case above amid mixes of the program's
+// kind: with the quick route tried for the whole run first, for every alpha, a mix that needs
+// another route (near a midpoint, where double gets it wrong, or out of the quick route's
+// ranges) sends the whole run mix by mix, and each result is that mix's own.
+TEST(ChaseMixes, EdgeCasesAmidARun) {
+    constexpr std::size_t count = 5, edge = 2;
+    float own[count] = {100.5f, 37.25f, 0, 401.0f, 2.5f};
+    float next[count] = {300.25f, 12.5f, 0, 7.75f, 600.0f};
+    const struct {
+        float alpha, own, next;
+        std::uint32_t expected;
+    } cases[] = {
+        {0x1.7fffdcp-20f, 0x1.8p+83f, 0x1.000018p+0f, 0x5F8FFFF3},  // near a midpoint
+        {0.75f, 0x1.000002p1f, -0x1p-60f, 0x3FC00001},              // next negative
+        {0.5f, 0x1p-149f, 0.0f, 0x00000000},                        // own too small
+        {-1.0f, 0x1.fffffep127f, 0x1.fffffep127f, 0x7F7FFFFF},      // alpha out of range
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hexfloat << c.alpha << " " << c.own << " " << c.next);
+        extended::MixWeights weights = extended::mixWeights(c.alpha);
+        weights.runsFirst = true;
+        own[edge] = c.own;
+        next[edge] = c.next;
+        float mixed[count];
+        extended::chaseMixes(weights, own, next, mixed, count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t expected =
+                k == edge ? c.expected : bits(extended::chaseMix(c.alpha, own[k], next[k]));
+            EXPECT_EQ(bits(mixed[k]), expected) << k;
+        }
+    }
+}
+
+// Runs of one alpha from every distribution, as long as the program's rings at most, both
+// ways a run goes (all quick at first, or mix by mix from the start), against each mix alone.
+TEST(ChaseMixes, RunsMatchEachMixOnEveryDistribution) {
+    for (const auto distribution : chase_inputs::allDistributions) {
+        SCOPED_TRACE(std::string(chase_inputs::name(distribution)));
+        chase_inputs::Source source(distribution, 23, 5333);
+        std::vector<chase_inputs::Input> run;
+        int differences = 0;
+        const auto check = [&] {
+            std::vector<float> own, next, mixed(run.size());
+            for (const auto& in : run) {
+                own.push_back(in.own);
+                next.push_back(in.next);
+            }
+            for (const bool runsFirst : {false, true}) {
+                extended::MixWeights weights = extended::mixWeights(run[0].alpha);
+                weights.runsFirst = runsFirst;
+                extended::chaseMixes(weights, own.data(), next.data(), mixed.data(), run.size());
+                for (std::size_t k = 0; k < run.size(); ++k) {
+                    const auto& in = run[k];
+                    if (bits(mixed[k]) != bits(extended::chaseMix(in.alpha, in.own, in.next)) &&
+                        ++differences <= 3)
+                        ADD_FAILURE()
+                            << std::hexfloat << in.alpha << " " << in.own << " " << in.next;
+                }
+            }
+            run.clear();
+        };
+        for (int i = 0; i < chaseInputsPerDistribution / 4; ++i) {
+            const auto in = source.next();
+            if (!run.empty() && (bits(in.alpha) != bits(run[0].alpha) || run.size() == 100))
+                check();
+            run.push_back(in);
+        }
+        check();
+    }
+}
+
 // Infinities and NaNs never occur in the program; they give what double arithmetic gives
 // (a NaN's bits vary with the target, so only its being a NaN is checked).
 TEST(ChaseMix, NonFiniteInputsFollowIeeeArithmetic) {

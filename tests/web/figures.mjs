@@ -5,7 +5,8 @@
 // on its time of day alone and both sides draw the same ones (velmora's keeps a byte of the
 // images before it).
 import assert from 'node:assert/strict';
-import {spawn} from 'node:child_process';
+import {execFileSync, spawn} from 'node:child_process';
+import path from 'node:path';
 import readline from 'node:readline';
 import * as h from './harness.mjs';
 
@@ -13,6 +14,12 @@ import * as h from './harness.mjs';
 // so that the page's whole milliseconds and the virtual clock read the same seed.
 export function imageTimes(count, first = 43210) {
   return Array.from({length: count}, (_, k) => (first + k + 0.005).toFixed(3));
+}
+
+// The processor's clock at this moment in GHz, as the benchmarks read it: clock_ghz, built
+// beside render_native.
+export function clockGHz() {
+  return Number(execFileSync(path.join(path.dirname(h.nativeTool), 'clock_ghz'), {encoding: 'utf8'}));
 }
 
 // The native program on the virtual machine drawing images as the image loop does between two

@@ -7,9 +7,11 @@
 // a page waiting at the parameter prompt. Then, in rounds (`runs` of them), 100 default images
 // in each engine's page against the same 100 drawn by the native program on the virtual machine
 // (render_native, VELMORA_RENDER_NATIVE or build-web/native's), the logic's run from one wait to
-// the next on both sides, presenting apart. With `--before DIR` (another build's site, main's
-// for example; more than one may be named) its files, loads and images are measured too, in the
-// same turns and rounds.
+// the next on both sides, presenting apart, each page's right after the native program's, the
+// pages in an order that moves on by one each round. With `--before DIR` (another build's site,
+// main's for example; more than one may be named) its files, loads and images are measured too,
+// in the same turns and rounds. Beside each absolute figure, the processor's clock read before and after
+// each run or round (clock_ghz, beside render_native): its median and range.
 //   node tests/web/measure.mjs images [runs] [engine...] [--before DIR]
 // the images alone.
 //   node tests/web/measure.mjs sound [engine...]
@@ -51,6 +53,7 @@ if (args[0] === 'sound') {
 const runs = Number(args[0] || 5);
 const engines = args.length > 1 ? args.slice(1) : h.engines;
 const spread = (values) => `${Math.min(...values).toFixed(2)} to ${Math.max(...values).toFixed(2)}`;
+const clock = (readings) => `at ${median(readings).toFixed(2)} GHz (${spread(readings)})`;
 const builds = [{label: '', siteDir: h.site}].concat(befores.map((siteDir) => ({label: ` (${path.basename(siteDir)})`, siteDir})));
 for (const {label, siteDir} of builds)
   for (const program of h.programs) {
@@ -64,22 +67,23 @@ for (const {label, siteDir} of builds)
 
 for (const engine of imagesOnly ? [] : engines) {
   const browser = await h.launch(engine);
-  const loads = builds.map(() => ({program: [], cardOnly: []}));
-  const firsts = [];
+  const loads = builds.map(() => ({program: [], cardOnly: [], firsts: []}));
   const cpus = [];
+  const clocks = [f.clockGHz()];
   try {
     for (let run = 0; run < runs; ++run) {
       for (const [which, {siteDir}] of builds.entries()) {
         const firstFrame = async (page) => {
           await h.startProgram(page);
           await page.waitFor(() => velmoraFigures.clickToFirstFrameMs !== undefined, {what: 'the first frame'});
-          firsts.push(await page.evaluate(() => velmoraFigures.clickToFirstFrameMs));
+          loads[which].firsts.push(await page.evaluate(() => velmoraFigures.clickToFirstFrameMs));
         };
         const times = await f.loadToCard(browser, 'velmora', {programFirst: (run + which) % 2 === 0, siteDir,
-                                                              afterLoad: which === 0 ? firstFrame : null});
+                                                              afterLoad: firstFrame});
         loads[which].program.push(times.program);
         loads[which].cardOnly.push(times.cardOnly);
       }
+      clocks.push(f.clockGHz());
       if (engine === 'webkit') continue;
       const page = await f.pageAtImages(browser, server.base, 'velmora');
       await page.press('w');
@@ -101,12 +105,14 @@ for (const engine of imagesOnly ? [] : engines) {
     await browser.close();
   }
   for (const [which, {label}] of builds.entries()) {
-    const {program, cardOnly} = loads[which];
+    const {program, cardOnly, firsts} = loads[which];
     const ratios = program.map((ms, i) => ms / cardOnly[i]);
     console.log(`${engine}${label}: load to start card, median ${median(program).toFixed(0)} ms of ${runs}, the card-only page ` +
-                `${median(cardOnly).toFixed(0)} ms: ${median(ratios).toFixed(2)} × (${spread(ratios)})` +
-                (which > 0 ? '' : `; click to the intro's first frame ${median(firsts).toFixed(0)} ms` +
-                 (cpus.length ? `; at the parameter prompt the browser's processes ${median(cpus).toFixed(2)} % of a core` : '')));
+                `${median(cardOnly).toFixed(0)} ms: ${median(ratios).toFixed(2)} × (${spread(ratios)}); ` +
+                `click to the intro's first frame ${median(firsts).toFixed(0)} ms (${Math.min(...firsts).toFixed(0)} to ` +
+                `${Math.max(...firsts).toFixed(0)})` +
+                (which === 0 && cpus.length ? `; at the parameter prompt the browser's processes ${median(cpus).toFixed(2)} % of a core` : '') +
+                `; ${clock(clocks)}`);
   }
 }
 
@@ -125,26 +131,32 @@ try {
     }
   }
   const nativeMs = [];
+  const clocks = [f.clockGHz()];
   for (let round = 0; round <= runs; ++round) {
     const times = f.imageTimes(imagesPerRound, 43210 + imagesPerRound * round);
-    const ms = await native.time(times);
-    if (round > 0) nativeMs.push(ms);
-    for (const side of sides) {
+    // Each round the next side goes first: a side's place in the round moves its time. The
+    // native program draws the same images just before each side.
+    const first = round % sides.length;
+    for (const side of sides.slice(first).concat(sides.slice(0, first))) {
+      const ms = await native.time(times);
+      if (round > 0) nativeMs.push(ms);
       const timed = await f.timePageImages(side.page, times);
       await f.checkLastImage(side.page, times, timed);
       if (round === 0) continue;
       side.ms.push(timed.ms);
       side.ratios.push(timed.ms / ms);
     }
+    clocks.push(f.clockGHz());
   }
   const perImage = (ms) => (median(ms) / imagesPerRound).toFixed(3);
-  console.log(`native: a default image ${perImage(nativeMs)} ms (${runs} rounds of ${imagesPerRound} images)`);
+  console.log(`native: a default image ${perImage(nativeMs)} ms (${runs} rounds of ${imagesPerRound} images), ${clock(clocks)}`);
   for (const side of sides) {
     // Another build's against this one's, round by round.
     const own = sides.find((other) => other.engine === side.engine);
     const paired = side.ms.map((ms, i) => ms / own.ms[i]);
     console.log(`${side.name}: a default image ${perImage(side.ms)} ms, ${median(side.ratios).toFixed(2)} × native ` +
-                `(${spread(side.ratios)})` + (own === side ? '' : `, ${median(paired).toFixed(2)} × this build's (${spread(paired)})`));
+                `(${spread(side.ratios)})` + (own === side ? '' : `, ${median(paired).toFixed(2)} × this build's (${spread(paired)})`) +
+                `, ${clock(clocks)}`);
   }
 } finally {
   native.close();

@@ -54,6 +54,7 @@ bool showScreen() {
         screen.phase = ScreenPhase::shown;
     }
     screen.shown.notify_all();
+    clearWindowSurface();
     return onDisplay;
 }
 

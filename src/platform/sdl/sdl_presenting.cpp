@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -93,6 +94,17 @@ void scaleRows(SDL_Surface* window, const SDL_Rect& picture, int first, int last
     }
 }
 
+// Black round the picture only: a redraw writes the picture whole.
+void fillAround(SDL_Surface* window, const SDL_Rect& p) {
+    const Uint32 black = SDL_MapRGB(window->format, 0, 0, 0);
+    const SDL_Rect sides[] = {{0, 0, window->w, p.y},
+                              {0, p.y + p.h, window->w, window->h - p.y - p.h},
+                              {0, p.y, p.x, p.h},
+                              {p.x + p.w, p.y, window->w - p.x - p.w, p.h}};
+    for (const SDL_Rect& side : sides)
+        if (side.w > 0 && side.h > 0) SDL_FillRect(window, &side, black);
+}
+
 // Converts the rows of palette indices that changed since they were last looked at, or all of
 // them; under the presenting lock.
 void takeChanges(ConversionTarget into, bool all = false) {
@@ -152,7 +164,12 @@ bool startPresenting(const SDL_Surface* windowSurface) {
                               : SDL_PIXELFORMAT_ARGB8888;
     auto& p = sdl.presenting;
     std::lock_guard lock(p.mutex);
-    p.frame = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, format);
+    // Pages that come zeroed when first touched, where SDL's own surface would clear 1.2 MB at
+    // the start: at scale 1 the picture goes straight into the window's surface, past this.
+    void* pixels = std::calloc(width * height, 4);
+    p.frame = pixels != nullptr
+                  ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4, format)
+                  : nullptr;
     if (p.frame == nullptr) return false;
     SDL_SetSurfaceBlendMode(p.frame, SDL_BLENDMODE_NONE);
     setUploadColours(p.upload);
@@ -163,6 +180,12 @@ void windowChanges() {
     sdl.window.needsRedraw = true;
     std::lock_guard lock(sdl.presenting.mutex);
     sdl.presenting.logicMaySend = false;
+}
+
+void clearWindowSurface() {
+    std::lock_guard lock(sdl.presenting.mutex);
+    SDL_Surface* shown = SDL_GetWindowSurface(sdl.window.window);
+    if (shown != nullptr) SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
 }
 
 void wakeMainThread() {
@@ -185,7 +208,7 @@ void present() {
         return;
     }
     const SDL_Rect picture = pictureIn(shown->w, shown->h, w.fullScreen);
-    if (w.needsRedraw) SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));
+    if (w.needsRedraw) fillAround(shown, picture);
     const WindowTarget target = windowTarget(p.frame, shown, picture);
     takeChanges(target.into, w.needsRedraw);
     if (p.unshownFirst < 0) return;

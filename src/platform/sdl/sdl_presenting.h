@@ -9,6 +9,9 @@
 bool startPresenting(const SDL_Surface* windowSurface);
 // The window changed: until the main thread shows it anew, the logic leaves it alone.
 void windowChanges();
+// Writes the window's surface black, unseen, on the main thread while the logic draws its first
+// frame: its new shared memory takes a millisecond to write the first time.
+void clearWindowSurface();
 // Wakes the main thread from any thread.
 void wakeMainThread();
 // Shows the rows that changed, centred on black: in a window scaled by the largest whole number
