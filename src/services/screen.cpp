@@ -140,8 +140,11 @@ constexpr auto reciprocals = [] {
 // Sixteen pixels a turn of the long lines' loops, measured faster than four or eight: fewer
 // turns a line, and fewer counts of turns for the branch predictor to tell apart.
 constexpr int shortestLong = 16;
-constexpr auto shortLines = [] {
-    std::array<std::array<std::int16_t, shortestLong>, 2 * 2 * shortestLong * shortestLong> table{};
+using ShortLineTable =
+    std::array<std::array<std::int16_t, shortestLong>, 2 * 2 * shortestLong * shortestLong>;
+// Worked out as the program starts, not stored in it: 32 KiB that the page need not download.
+ShortLineTable makeShortLines() {
+    ShortLineTable table{};
     for (int alongX = 0; alongX < 2; ++alongX)
         for (int up = 0; up < 2; ++up)
             for (int major = 0; major < shortestLong; ++major)
@@ -158,7 +161,8 @@ constexpr auto shortLines = [] {
                              [std::size_t(k)] = std::int16_t(offset);
                     }
     return table;
-}();
+}
+const ShortLineTable shortLines = makeShortLines();
 
 // Rounds the exact fraction num / den (den > 0) to the nearest whole number, halves to even.
 std::int64_t roundFraction(std::int64_t num, std::int64_t den) {
