@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #if defined(__x86_64__)
@@ -65,6 +66,14 @@ inline std::int64_t toPixel(float coordinate) {
 #if defined(__x86_64__)
     // One conversion in the current rounding mode, as std::rint, which needs SSE4.1 for that.
     return _mm_cvtss_si64(_mm_set_ss(held));
+#elif defined(__wasm__)
+    // The sum with 1.5 * 2^23 is rounded to a whole number in the current rounding mode, and
+    // its mantissa's low bits hold the held value's: the browser's machine checks a conversion
+    // to an integer for its range, a branch a coordinate.
+    const float shifted = held + 0x1.8p23f;
+    std::int32_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return bits - 0x4B400000;
 #else
     // std::rint is expanded inline where std::lrint is a library call.
     return static_cast<std::int64_t>(std::rint(held));
