@@ -314,20 +314,38 @@ def measure_anchor(program):
         display.close()
 
 
-def report_first_frame(program, anchor, probe, count, window_manager, sound_env, user_name):
+def read_clock(build, clocks):
+    """Notes the processor's clock now, as the benchmarks read it (tests/web/clock_ghz.cpp), where
+    the build has it."""
+    path = os.path.join(ROOT, build, "clock_ghz")
+    if os.path.exists(path):
+        clocks.append(float(subprocess.run([path], capture_output=True, text=True, check=True).stdout))
+
+
+def clock_figure(clocks):
+    if not clocks:
+        return "the clock not read (no clock_ghz in the build)"
+    return f"at {statistics.median(clocks):.2f} GHz ({min(clocks):.2f} to {max(clocks):.2f})"
+
+
+def report_first_frame(program, anchor, probe, count, window_manager, sound_env, user_name, build):
     """The program and its anchor in turns, each run on a display of its own; the figures of
-    both, and the program's lead or lag in the median of the runs' differences."""
+    both, and the program's lead or lag in the median of the runs' differences, with the clock
+    read before every pair of runs and after the last."""
     user = User(user_name) if user_name else None
     times = {program: [], anchor: []}
     black = 0
+    clocks = []
     try:
         for run in range(count):
+            read_clock(build, clocks)
             for measured in (program, anchor) if run % 2 == 0 else (anchor, program):
                 figures, notes = measure_first_frame(measured, probe, window_manager, sound_env, user)
                 times[measured].append(figures["first_frame_ms"])
                 if measured == program:
                     black += figures.get("black_frame", False)
                 print(f"run {run + 1}, {os.path.basename(measured)}: {'; '.join(notes)}", file=sys.stderr)
+        read_clock(build, clocks)
     finally:
         if user is not None:
             user.close()
@@ -342,7 +360,7 @@ def report_first_frame(program, anchor, probe, count, window_manager, sound_env,
           f"(min / median / max): {os.path.basename(program)} {spread(times[program])}; "
           f"anchor {os.path.basename(anchor)} {spread(times[anchor])}; "
           f"{os.path.basename(program)} minus anchor, run by run: {spread(differences)}; "
-          f"an empty black frame first in {black} run(s)")
+          f"an empty black frame first in {black} run(s); {clock_figure(clocks)}")
     return 1 if black else 0
 
 
@@ -369,11 +387,13 @@ def main():
         if args.user and os.geteuid() != 0:
             parser.error("--user needs root")
         return report_first_frame(os.path.abspath(args.program), os.path.abspath(args.first_frame_anchor),
-                                  probe, args.runs, args.window_manager, sound_env, args.user)
+                                  probe, args.runs, args.window_manager, sound_env, args.user, build)
     anchors = [measure_anchor(args.anchor) for _ in range(args.runs)] if os.path.exists(args.anchor) else []
 
     runs = []
+    clocks = []
     for run in range(args.runs):
+        read_clock(build, clocks)
         figures, notes = measure_once(os.path.abspath(args.program), probe, sound_env)
         runs.append(figures)
         for note in notes:
@@ -412,7 +432,8 @@ def main():
         model = next((line.split(":", 1)[1].strip() for line in f if line.startswith("model name")), "?")
     print(f"{os.path.basename(args.program)} on Xvfb 640x480x24, {os.cpu_count()} cores, {model}, "
           f"{platform.system()} {platform.release()}; sound: {args.sound}; median of {args.runs} run(s); "
-          f"CPU over {CPU_SECONDS:.0f} s from /proc/PID/stat, in steps of {100 / TICKS / CPU_SECONDS:.1f} %")
+          f"CPU over {CPU_SECONDS:.0f} s from /proc/PID/stat, in steps of {100 / TICKS / CPU_SECONDS:.1f} %; "
+          f"{clock_figure(clocks)}")
     print()
     print("| Figure | Measured | Goal |")
     print("|---|---|---|")
