@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #if defined(__x86_64__)
@@ -60,11 +61,25 @@ void fillRows(int firstRow, int rowCount, int colour) {
 // screen are held at a bound that keeps the clipping arithmetic inside 64 bits; NaN is held at
 // the lower bound.
 constexpr float pixelBound = 1 << 20;
+#if defined(__wasm__)
+// The sum with 1.5 * 2^23 is rounded to a whole number in the current rounding mode, and its
+// mantissa's low bits hold the coordinate's, if it is within 2^22: the browser's machine checks
+// a conversion to an integer for its range, a branch a coordinate. Past that, or for a NaN, the
+// sum lies outside 2^23 to 2^24 and the result is outside the screen.
+inline std::int32_t roundedBySum(float coordinate) {
+    const float shifted = coordinate + 0x1.8p23f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return static_cast<std::int32_t>(bits - 0x4B400000u);
+}
+#endif
 inline std::int64_t toPixel(float coordinate) {
     const float held = coordinate >= -pixelBound ? std::min(coordinate, pixelBound) : -pixelBound;
 #if defined(__x86_64__)
     // One conversion in the current rounding mode, as std::rint, which needs SSE4.1 for that.
     return _mm_cvtss_si64(_mm_set_ss(held));
+#elif defined(__wasm__)
+    return roundedBySum(held);
 #else
     // std::rint is expanded inline where std::lrint is a library call.
     return static_cast<std::int64_t>(std::rint(held));
@@ -90,7 +105,13 @@ inline Ends toPixels(float x1, float y1, float x2, float y2) {
     return {std::int32_t(first), first >> 32, std::int32_t(second), second >> 32,
             _mm_movemask_epi8(outside) == 0};
 #else
+#if defined(__wasm__)
+    // Not held at the bounds, as above.
+    const std::int64_t a = roundedBySum(x1), b = roundedBySum(y1), c = roundedBySum(x2),
+                       d = roundedBySum(y2);
+#else
     const std::int64_t a = toPixel(x1), b = toPixel(y1), c = toPixel(x2), d = toPixel(y2);
+#endif
     return {a, b, c, d,
             (a | (width - 1 - a) | c | (width - 1 - c) | b | (height - 1 - b) | d |
              (height - 1 - d)) >= 0};
