@@ -127,7 +127,7 @@ try {
     const base = which === 0 ? server.base : (servers[servers.length] = await h.serve({siteDir})).base;
     for (const engine of engines) {
       const browser = await h.launch(engine, {preciseClock: true});
-      sides.push({engine, name: engine + label, browser, page: await f.pageAtImages(browser, base), ratios: [], ms: []});
+      sides.push({engine, name: engine + label, browser, page: await f.pageAtImages(browser, base), ratios: [], ms: [], logicMs: []});
     }
   }
   const nativeMs = [];
@@ -144,6 +144,7 @@ try {
       await f.checkLastImage(side.page, times, timed);
       if (round === 0) continue;
       side.ms.push(timed.ms);
+      side.logicMs.push(timed.logicMs / side.page.reportsPerWake);
       side.ratios.push(timed.ms / ms);
     }
     clocks.push(f.clockGHz());
@@ -156,7 +157,8 @@ try {
     const paired = side.ms.map((ms, i) => ms / own.ms[i]);
     console.log(`${side.name}: a default image ${perImage(side.ms)} ms, ${median(side.ratios).toFixed(2)} × native ` +
                 `(${spread(side.ratios)})` + (own === side ? '' : `, ${median(paired).toFixed(2)} × this build's (${spread(paired)})`) +
-                `, ${clock(clocks)}`);
+                `; the logic's run ${perImage(side.logicMs)} ms, the page's JavaScript around it ` +
+                `${perImage(side.ms.map((ms, i) => ms - side.logicMs[i]))} ms, ${clock(clocks)}`);
   }
 } finally {
   native.close();

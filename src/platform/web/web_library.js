@@ -14,6 +14,13 @@ mergeInto(LibraryManager.library, {
     wokeAt: 0,
     wake: null,
     wakeOnKey: false,
+    // The wait's end on performance.now()'s clock (-1: none) and the one timer that ends waits,
+    // armed for timerAt (-1: none). A wait that ends earlier leaves the timer armed: a timer
+    // costs more than a wake in Firefox (it saves the script's stack), and the image loop's
+    // waits each end on a key long before their second. The timer re-arms itself when it fires
+    // before the wait then running is due.
+    deadline: -1,
+    timerAt: -1,
     timeout: 0,
     halted: false,
     presentPending: false,
@@ -134,9 +141,22 @@ mergeInto(LibraryManager.library, {
       var wake = velmora.wake;
       if (wake === null) return;
       velmora.wake = null;
-      clearTimeout(velmora.timeout);
+      velmora.deadline = -1;
       // A program that ends on the way throws out of the logic: its end, not an error.
       callUserCallback(wake);
+    },
+    armTimer: function() {
+      if (velmora.timerAt >= 0 && velmora.timerAt <= velmora.deadline) return;
+      clearTimeout(velmora.timeout);
+      velmora.timerAt = velmora.deadline;
+      velmora.timeout = setTimeout(velmora.timerFired, velmora.deadline - performance.now());
+    },
+    timerFired: function() {
+      var firedFor = velmora.timerAt;
+      velmora.timerAt = -1;
+      if (velmora.deadline < 0) return;
+      if (firedFor === velmora.deadline) velmora.resume();
+      else velmora.armTimer();
     },
     // Converts and puts only the box of 4-pixel columns and rows that changed since the last
     // frame: a blinking cursor is one cell, not the whole screen, for the page and the compositor.
@@ -236,7 +256,10 @@ mergeInto(LibraryManager.library, {
         wakeUp();
       };
       velmora.wakeOnKey = wakeOnKey !== 0;
-      if (milliseconds >= 0) velmora.timeout = setTimeout(velmora.resume, milliseconds);
+      if (milliseconds >= 0) {
+        velmora.deadline = performance.now() + milliseconds;
+        velmora.armTimer();
+      }
     });
   },
 
@@ -248,6 +271,7 @@ mergeInto(LibraryManager.library, {
     // called into the logic (callMain, resume, the sound clock) takes 'unwind' as its end.
     velmora.halted = true;
     velmora.wake = null;
+    velmora.deadline = -1;
     clearTimeout(velmora.timeout);
     clearInterval(velmora.clockTimer);
     velmora.stopSound();
