@@ -24,6 +24,11 @@ mergeInto(LibraryManager.library, {
     timeout: 0,
     halted: false,
     presentPending: false,
+    // A key's name and code for the logic, in one place of the module's memory for all keys
+    // rather than on its stack for each. Each is cut at a whole character to fit: every name the
+    // logic tells apart is far shorter, and a longer name is none of them, cut or not.
+    keyText: 0,
+    keyTextBytes: 64,
     // A frame is presented at the display's next refresh, or after this at the latest: WebKit
     // gives a page its first animation frame only 0.25 to 0.5 s after it asks.
     presentLatestMs: 34,
@@ -213,10 +218,10 @@ mergeInto(LibraryManager.library, {
         a.context.resume().catch(function() {});
       var modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) |
                       (event.getModifierState('AltGraph') ? 4 : 0) | (event.metaKey ? 8 : 0);
-      var stack = stackSave();
-      var verdict = _velmora_key_down(allocateUTF8OnStack(event.key || ''),
-                                      allocateUTF8OnStack(event.code || ''), modifiers);
-      stackRestore(stack);
+      var text = velmora.keyText, bytes = velmora.keyTextBytes;
+      stringToUTF8(event.key || '', text, bytes);
+      stringToUTF8(event.code || '', text + bytes, bytes);
+      var verdict = _velmora_key_down(text, text + bytes, modifiers);
       if (verdict & 1) event.preventDefault();
       if ((verdict & 2) && Module['toggleFullScreen']) Module['toggleFullScreen']();
       if ((verdict & 4) && velmora.wakeOnKey) velmora.resume();
@@ -321,8 +326,9 @@ mergeInto(LibraryManager.library, {
     else if (velmora.audioRuns()) velmora.placeTone(hz, atSeconds);
   },
 
-  velmora_start__deps: ['$velmora'],
+  velmora_start__deps: ['$velmora', 'malloc'],
   velmora_start: function() {
+    velmora.keyText = _malloc(2 * velmora.keyTextBytes);
     velmora.startMs = performance.now();
     velmora.startSound();
     velmora.soundOnAudio = velmora.audioRuns();
