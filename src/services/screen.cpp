@@ -272,6 +272,33 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
         back = difference;
         return borrow;
     };
+#if defined(__wasm__)
+    if (alongX) {
+        // A wasm store takes one address and a constant offset: each turn's sixteen stores are
+        // at constant offsets from its first column plus the rows moved so far, one add a pixel
+        // fewer than adding the column to the row.
+        std::int32_t rows = 0;
+        const auto rowStep32 = static_cast<std::int32_t>(rowStep);
+        std::int64_t k = 0;
+        for (; k + shortestLong - 1 < major; k += shortestLong) {
+            std::uint8_t* const turn = start + k;
+#pragma GCC unroll 16
+            for (int i = 0; i < shortestLong; ++i) {
+                machine::storePixel(turn + rows + i, pixel);
+                rows += -static_cast<std::int32_t>(carried()) & rowStep32;
+            }
+        }
+        std::uint8_t* const last = end - (shortestLong - 1);
+        rows = 0;
+#pragma GCC unroll 16
+        for (int i = shortestLong - 1; i > 0; --i) {
+            machine::storePixel(last + rows + i, pixel);
+            rows -= -static_cast<std::int32_t>(borrowed()) & rowStep32;
+        }
+        machine::storePixel(last + rows, pixel);
+        return;
+    }
+#endif
     if (alongX) {
         // The row moves by the carry and the column is the step, in the store's address: one
         // add a cycle on the row's chain, where a lea adding both takes two cycles a pixel.

@@ -4,14 +4,15 @@
 // (all three unless named), `runs` times: page load to the start card beside a page of the same
 // size that only shows a card, in turns, and click to the intro's first frame (the audio
 // context's start included); in Chromium and Firefox the CPU of all the browser's processes with
-// a page waiting at the parameter prompt. Then, in rounds (`runs` of them), 100 default images
-// in each engine's page against the same 100 drawn by the native program on the virtual machine
-// (render_native, VELMORA_RENDER_NATIVE or build-web/native's), the logic's run from one wait to
-// the next on both sides, presenting apart, each page's right after the native program's, the
-// pages in an order that moves on by one each round. With `--before DIR` (another build's site,
-// main's for example; more than one may be named) its files, loads and images are measured too,
-// in the same turns and rounds. Beside each absolute figure, the processor's clock read before and after
-// each run or round (clock_ghz, beside render_native): its median and range.
+// a page waiting at the parameter prompt, each build's page in turns. Then, in rounds (`runs` of
+// them), 100 default images in each engine's page against the same 100 drawn by the native
+// program on the virtual machine (render_native, VELMORA_RENDER_NATIVE or build-web/native's),
+// the logic's run from one wait to the next on both sides, presenting apart, and the page's
+// JavaScript around it, each page's right after the native program's, the pages in an order that
+// moves on by one each round. With `--before DIR` (another build's site, main's for example; more
+// than one may be named) its files, loads, CPU and images are measured too, in the same turns and
+// rounds. Beside each absolute figure, the processor's clock read before and after each run or
+// round (clock_ghz, beside render_native): its median and range.
 //   node tests/web/measure.mjs images [runs] [engine...] [--before DIR]
 // the images alone.
 //   node tests/web/measure.mjs sound [engine...]
@@ -65,14 +66,19 @@ for (const {label, siteDir} of builds)
                 `(wasm ${(fs.statSync(files[2]).size / 1024).toFixed(1)} KiB, ${(gzipped(files[2]) / 1024).toFixed(1)} KiB gzip -9)`);
   }
 
+const buildServers = imagesOnly ? [] : await Promise.all(builds.map(({siteDir}) => h.serve({siteDir})));
 for (const engine of imagesOnly ? [] : engines) {
   const browser = await h.launch(engine);
   const loads = builds.map(() => ({program: [], cardOnly: [], firsts: []}));
-  const cpus = [];
+  const cpus = builds.map(() => []);
   const clocks = [f.clockGHz()];
   try {
     for (let run = 0; run < runs; ++run) {
-      for (const [which, {siteDir}] of builds.entries()) {
+      // The builds in an order that moves on by one each run: a load's place in the run moves
+      // its time.
+      for (let turn = 0; turn < builds.length; ++turn) {
+        const which = (run + turn) % builds.length;
+        const {siteDir} = builds[which];
         const firstFrame = async (page) => {
           await h.startProgram(page);
           await page.waitFor(() => velmoraFigures.clickToFirstFrameMs !== undefined, {what: 'the first frame'});
@@ -85,21 +91,25 @@ for (const engine of imagesOnly ? [] : engines) {
       }
       clocks.push(f.clockGHz());
       if (engine === 'webkit') continue;
-      const page = await f.pageAtImages(browser, server.base, 'velmora');
-      await page.press('w');
-      await h.sleep(2000);
-      await page.press('Enter');
-      await page.waitFor(() => velmoraTest.context.state === 'suspended', {what: 'the sound to rest', timeout: 8000});
-      // Each process's own time, and only of those still there at the end: a page closed just
-      // before ends meanwhile, and its time would leave the sum.
-      const processes = browser.processes();
-      const before = processes.map((pid) => h.cpuSeconds([pid]));
-      const start = performance.now();
-      await h.sleep(10000);
-      const used = processes.reduce((sum, pid, i) =>
-        fs.existsSync(`/proc/${pid}`) ? sum + h.cpuSeconds([pid]) - before[i] : sum, 0);
-      cpus.push(used / ((performance.now() - start) / 1000) * 100);
-      await page.close();
+      // Each build's page in turns, the one that goes first moving on each run.
+      for (let turn = 0; turn < builds.length; ++turn) {
+        const which = (run + turn) % builds.length;
+        const page = await f.pageAtImages(browser, buildServers[which].base, 'velmora');
+        await page.press('w');
+        await h.sleep(2000);
+        await page.press('Enter');
+        await page.waitFor(() => velmoraTest.context.state === 'suspended', {what: 'the sound to rest', timeout: 8000});
+        // Each process's own time, and only of those still there at the end: a page closed just
+        // before ends meanwhile, and its time would leave the sum.
+        const processes = browser.processes();
+        const before = processes.map((pid) => h.cpuSeconds([pid]));
+        const start = performance.now();
+        await h.sleep(10000);
+        const used = processes.reduce((sum, pid, i) =>
+          fs.existsSync(`/proc/${pid}`) ? sum + h.cpuSeconds([pid]) - before[i] : sum, 0);
+        cpus[which].push(used / ((performance.now() - start) / 1000) * 100);
+        await page.close();
+      }
     }
   } finally {
     await browser.close();
@@ -111,10 +121,12 @@ for (const engine of imagesOnly ? [] : engines) {
                 `${median(cardOnly).toFixed(0)} ms: ${median(ratios).toFixed(2)} × (${spread(ratios)}); ` +
                 `click to the intro's first frame ${median(firsts).toFixed(0)} ms (${Math.min(...firsts).toFixed(0)} to ` +
                 `${Math.max(...firsts).toFixed(0)})` +
-                (which === 0 && cpus.length ? `; at the parameter prompt the browser's processes ${median(cpus).toFixed(2)} % of a core` : '') +
+                (cpus[which].length ? `; at the parameter prompt the browser's processes ${median(cpus[which]).toFixed(2)} % of a core` : '') +
                 `; ${clock(clocks)}`);
   }
 }
+
+for (const other of buildServers) h.shut(other);
 
 // A warm-up round first, untimed: both sides' code is at its steady speed. Each build's pages in
 // a browser of their own; Firefox's clock in 20 µs steps.
@@ -127,7 +139,7 @@ try {
     const base = which === 0 ? server.base : (servers[servers.length] = await h.serve({siteDir})).base;
     for (const engine of engines) {
       const browser = await h.launch(engine, {preciseClock: true});
-      sides.push({engine, name: engine + label, browser, page: await f.pageAtImages(browser, base), ratios: [], ms: []});
+      sides.push({engine, name: engine + label, browser, page: await f.pageAtImages(browser, base), ratios: [], ms: [], logicMs: []});
     }
   }
   const nativeMs = [];
@@ -144,6 +156,7 @@ try {
       await f.checkLastImage(side.page, times, timed);
       if (round === 0) continue;
       side.ms.push(timed.ms);
+      side.logicMs.push(timed.logicMs / side.page.reportsPerWake);
       side.ratios.push(timed.ms / ms);
     }
     clocks.push(f.clockGHz());
@@ -156,7 +169,8 @@ try {
     const paired = side.ms.map((ms, i) => ms / own.ms[i]);
     console.log(`${side.name}: a default image ${perImage(side.ms)} ms, ${median(side.ratios).toFixed(2)} × native ` +
                 `(${spread(side.ratios)})` + (own === side ? '' : `, ${median(paired).toFixed(2)} × this build's (${spread(paired)})`) +
-                `, ${clock(clocks)}`);
+                `; the logic's run ${perImage(side.logicMs)} ms, the page's JavaScript around it ` +
+                `${perImage(side.ms.map((ms, i) => ms - side.logicMs[i]))} ms, ${clock(clocks)}`);
   }
 } finally {
   native.close();

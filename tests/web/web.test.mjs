@@ -139,6 +139,43 @@ describe('the images', () => {
   }
 });
 
+// A wait ended early by a key leaves its timer armed for the waits after it: each of those still
+// ends on its own time, a later one (the next image's second) and an earlier one (the prompt's
+// blinking cursor, every 4 clock ticks).
+describe('the waits', () => {
+  it('after a key ends an image\'s wait early, the next image waits its whole second and a prompt\'s cursor blinks at once', async () => {
+    await h.withProgram(browser, base, 'velmora-lenient', async (page) => {
+      await h.startProgram(page);
+      await page.waitFor(() => velmoraFigures.clickToFirstFrameMs !== undefined, {what: 'the intro'});
+      const frames = async (from, count, what) => {
+        await page.waitFor((n) => velmoraTest.frames.length >= n, {what, timeout: 5000}, from + count);
+        return (await page.evaluate((from) => velmoraTest.frames.slice(from).map((f) => f.at), from)).slice(0, count);
+      };
+      // Shift alone is a key press that switches no waiting on.
+      const pressAfter = (ms, key, code) => page.evaluate((ms, key, code) => new Promise((resolve) => setTimeout(() => {
+        dispatchEvent(new KeyboardEvent('keydown', {key, code, bubbles: true, cancelable: true}));
+        resolve(velmoraTest.secondsOfDay());
+      }, ms)), ms, key, code);
+
+      let count = await h.frameCount(page);
+      await page.press('x');
+      await frames(count, 1, 'the first image');
+      const shiftAt = await pressAfter(500, 'Shift', 'ShiftLeft');
+      const [next, after] = await frames(count + 1, 2, 'the image the key started and the one a second after it');
+      assert.ok(next - shiftAt < 0.4, `the key started the next image ${(next - shiftAt).toFixed(3)} s after it`);
+      assert.ok(after - next >= 0.85 && after - next < 1.5,
+                `the image after it came ${(after - next).toFixed(3)} s later, not a second`);
+
+      count = await h.frameCount(page);
+      await pressAfter(100, 'Enter', 'Enter');
+      const shown = await frames(count, 4, 'the parameter prompt and three blinks of its cursor');
+      const gaps = shown.slice(1).map((at, i) => at - shown[i]);
+      assert.ok(gaps.every((gap) => gap < 0.6), `the cursor blinked after ${gaps.map((g) => g.toFixed(3)).join(', ')} s`);
+      assert.deepEqual(await h.pageErrors(page), []);
+    });
+  });
+});
+
 // Synthetic keydowns (automation's real ones never reach a browser's own shortcuts): whether
 // the page kept each from the browser.
 const keptFromBrowser = (page, keys) => page.evaluate((keys) => keys.map(([key, code, modifiers]) => {

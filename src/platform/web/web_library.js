@@ -14,9 +14,21 @@ mergeInto(LibraryManager.library, {
     wokeAt: 0,
     wake: null,
     wakeOnKey: false,
+    // The wait's end on performance.now()'s clock (-1: none) and the one timer that ends waits,
+    // armed for timerAt (-1: none). A wait that ends earlier leaves the timer armed: a timer
+    // costs more than a wake in Firefox (it saves the script's stack), and the image loop's
+    // waits each end on a key long before their second. The timer re-arms itself when it fires
+    // before the wait then running is due.
+    deadline: -1,
+    timerAt: -1,
     timeout: 0,
     halted: false,
     presentPending: false,
+    // A key's name and code for the logic, in one place of the module's memory for all keys
+    // rather than on its stack for each. Each is cut at a whole character to fit: every name the
+    // logic tells apart is far shorter, and a longer name is none of them, cut or not.
+    keyText: 0,
+    keyTextBytes: 64,
     // A frame is presented at the display's next refresh, or after this at the latest: WebKit
     // gives a page its first animation frame only 0.25 to 0.5 s after it asks.
     presentLatestMs: 34,
@@ -134,9 +146,22 @@ mergeInto(LibraryManager.library, {
       var wake = velmora.wake;
       if (wake === null) return;
       velmora.wake = null;
-      clearTimeout(velmora.timeout);
+      velmora.deadline = -1;
       // A program that ends on the way throws out of the logic: its end, not an error.
       callUserCallback(wake);
+    },
+    armTimer: function() {
+      if (velmora.timerAt >= 0 && velmora.timerAt <= velmora.deadline) return;
+      clearTimeout(velmora.timeout);
+      velmora.timerAt = velmora.deadline;
+      velmora.timeout = setTimeout(velmora.timerFired, velmora.deadline - performance.now());
+    },
+    timerFired: function() {
+      var firedFor = velmora.timerAt;
+      velmora.timerAt = -1;
+      if (velmora.deadline < 0) return;
+      if (firedFor === velmora.deadline) velmora.resume();
+      else velmora.armTimer();
     },
     // Converts and puts only the box of 4-pixel columns and rows that changed since the last
     // frame: a blinking cursor is one cell, not the whole screen, for the page and the compositor.
@@ -193,10 +218,10 @@ mergeInto(LibraryManager.library, {
         a.context.resume().catch(function() {});
       var modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) |
                       (event.getModifierState('AltGraph') ? 4 : 0) | (event.metaKey ? 8 : 0);
-      var stack = stackSave();
-      var verdict = _velmora_key_down(allocateUTF8OnStack(event.key || ''),
-                                      allocateUTF8OnStack(event.code || ''), modifiers);
-      stackRestore(stack);
+      var text = velmora.keyText, bytes = velmora.keyTextBytes;
+      stringToUTF8(event.key || '', text, bytes);
+      stringToUTF8(event.code || '', text + bytes, bytes);
+      var verdict = _velmora_key_down(text, text + bytes, modifiers);
       if (verdict & 1) event.preventDefault();
       if ((verdict & 2) && Module['toggleFullScreen']) Module['toggleFullScreen']();
       if ((verdict & 4) && velmora.wakeOnKey) velmora.resume();
@@ -236,7 +261,10 @@ mergeInto(LibraryManager.library, {
         wakeUp();
       };
       velmora.wakeOnKey = wakeOnKey !== 0;
-      if (milliseconds >= 0) velmora.timeout = setTimeout(velmora.resume, milliseconds);
+      if (milliseconds >= 0) {
+        velmora.deadline = performance.now() + milliseconds;
+        velmora.armTimer();
+      }
     });
   },
 
@@ -248,6 +276,7 @@ mergeInto(LibraryManager.library, {
     // called into the logic (callMain, resume, the sound clock) takes 'unwind' as its end.
     velmora.halted = true;
     velmora.wake = null;
+    velmora.deadline = -1;
     clearTimeout(velmora.timeout);
     clearInterval(velmora.clockTimer);
     velmora.stopSound();
@@ -297,8 +326,9 @@ mergeInto(LibraryManager.library, {
     else if (velmora.audioRuns()) velmora.placeTone(hz, atSeconds);
   },
 
-  velmora_start__deps: ['$velmora'],
+  velmora_start__deps: ['$velmora', 'malloc'],
   velmora_start: function() {
+    velmora.keyText = _malloc(2 * velmora.keyTextBytes);
     velmora.startMs = performance.now();
     velmora.startSound();
     velmora.soundOnAudio = velmora.audioRuns();
