@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
 #if defined(__x86_64__)
@@ -372,6 +373,18 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
     if (clipToScreen(x1, y1, x2, y2)) drawOnScreen(x1, y1, x2, y2, pixel);
 }
 
+// The lines one after another, in one call: a line costs the call's work once for all of them.
+[[gnu::noinline]] void drawEach(const LineEnds* lines, std::size_t count, std::uint8_t pixel) {
+    for (const LineEnds& line : std::span(lines, count)) {
+        const Ends ends = toPixels(line.fromX, line.fromY, line.toX, line.toY);
+        if (!ends.onScreen)
+            drawClipped(toPixel(line.fromX), toPixel(line.fromY), toPixel(line.toX),
+                        toPixel(line.toY), pixel);
+        else
+            drawOnScreen(ends.x1, ends.y1, ends.x2, ends.y2, pixel);
+    }
+}
+
 }  // namespace
 
 void setScreenTitle(std::string_view title) {
@@ -439,11 +452,13 @@ void plotPoint(float x, float y, int colour) {
 
 void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     checkColour(colour, "drawLine");
-    const Ends ends = toPixels(fromX, fromY, toX, toY);
-    const auto pixel = static_cast<std::uint8_t>(colour);
-    if (!ends.onScreen)
-        return drawClipped(toPixel(fromX), toPixel(fromY), toPixel(toX), toPixel(toY), pixel);
-    drawOnScreen(ends.x1, ends.y1, ends.x2, ends.y2, pixel);
+    const LineEnds line{fromX, fromY, toX, toY};
+    drawEach(&line, 1, static_cast<std::uint8_t>(colour));
+}
+
+void drawLines(const LineEnds* lines, std::size_t count, int colour) {
+    checkColour(colour, "drawLines");
+    drawEach(lines, count, static_cast<std::uint8_t>(colour));
 }
 
 LineGroup::LineGroup() : inOuterGroup_(text().groupingLines) {
