@@ -373,16 +373,12 @@ bool clipToScreen(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int
     if (clipToScreen(x1, y1, x2, y2)) drawOnScreen(x1, y1, x2, y2, pixel);
 }
 
-// The lines one after another, in one call: a line costs the call's work once for all of them.
-[[gnu::noinline]] void drawEach(const LineEnds* lines, std::size_t count, std::uint8_t pixel) {
-    for (const LineEnds& line : std::span(lines, count)) {
-        const Ends ends = toPixels(line.fromX, line.fromY, line.toX, line.toY);
-        if (!ends.onScreen)
-            drawClipped(toPixel(line.fromX), toPixel(line.fromY), toPixel(line.toX),
-                        toPixel(line.toY), pixel);
-        else
-            drawOnScreen(ends.x1, ends.y1, ends.x2, ends.y2, pixel);
-    }
+[[gnu::always_inline]] inline void drawOne(float fromX, float fromY, float toX, float toY,
+                                           std::uint8_t pixel) {
+    const Ends ends = toPixels(fromX, fromY, toX, toY);
+    if (!ends.onScreen)
+        return drawClipped(toPixel(fromX), toPixel(fromY), toPixel(toX), toPixel(toY), pixel);
+    drawOnScreen(ends.x1, ends.y1, ends.x2, ends.y2, pixel);
 }
 
 }  // namespace
@@ -452,13 +448,14 @@ void plotPoint(float x, float y, int colour) {
 
 void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     checkColour(colour, "drawLine");
-    const LineEnds line{fromX, fromY, toX, toY};
-    drawEach(&line, 1, static_cast<std::uint8_t>(colour));
+    drawOne(fromX, fromY, toX, toY, static_cast<std::uint8_t>(colour));
 }
 
+// The call's work (its frame, the colour's check) once for all the lines.
 void drawLines(const LineEnds* lines, std::size_t count, int colour) {
     checkColour(colour, "drawLines");
-    drawEach(lines, count, static_cast<std::uint8_t>(colour));
+    for (const LineEnds& line : std::span(lines, count))
+        drawOne(line.fromX, line.fromY, line.toX, line.toY, static_cast<std::uint8_t>(colour));
 }
 
 LineGroup::LineGroup() : inOuterGroup_(text().groupingLines) {
