@@ -448,7 +448,14 @@ void plotPoint(float x, float y, int colour) {
 
 void drawLine(float fromX, float fromY, float toX, float toY, int colour) {
     checkColour(colour, "drawLine");
+#if defined(__wasm__)
+    // One copy of the drawing in the page's file, 4.7 KiB smaller: there a line alone is drawn
+    // as a batch of one.
+    const LineEnds line{fromX, fromY, toX, toY};
+    drawLines(&line, 1, colour);
+#else
     drawOne(fromX, fromY, toX, toY, static_cast<std::uint8_t>(colour));
+#endif
 }
 
 // The call's work (its frame, the colour's check) once for all the lines.
