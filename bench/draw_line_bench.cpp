@@ -264,7 +264,7 @@ void checkBeforeDrawsTheSame(const LineSet& set) {
     recorded::freshChase();
     int first = 0, last = 0;
     virtual_machine::changedRows().take(first, last);
-    recorded::drawRings(set, 0, set.lines.size(), recorded::drawLine);
+    recorded::drawRingsAsRunChase(set, 0, set.lines.size());
     const std::string now = screenSnapshot();
     const bool marked = virtual_machine::changedRows().take(first, last);
     int firstBefore = 0, lastBefore = 0;
@@ -278,8 +278,7 @@ void checkBeforeDrawsTheSame(const LineSet& set) {
 }
 
 paired::Side velmora(const LineSet& set) {
-    return {"velmora",
-            [&set] { recorded::drawRings(set, 0, set.lines.size(), recorded::drawLine); }};
+    return {"velmora", [&set] { recorded::drawRingsAsRunChase(set, 0, set.lines.size()); }};
 }
 paired::Side anchor(const LineSet& set) {
     return {"before", [&set] { recorded::drawRings(set, 0, set.lines.size(), before::drawOne); }};

@@ -284,8 +284,7 @@ void BM_Pipeline_Parts(benchmark::State& st) {
                   benchmark::DoNotOptimize(mixed.data());
                   benchmark::ClobberMemory();
               }},
-             {"lines",
-              [&] { recorded::drawRings(image, 0, image.lines.size(), recorded::drawLine); }},
+             {"lines", [&] { recorded::drawRingsAsRunChase(image, 0, image.lines.size()); }},
              {"lines_floor", [&] { recorded::storePixels(image, 0, image.lines.size(), pixels); }},
              {"marks",
               [&] {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -90,18 +91,49 @@ inline void freshChase(float ringPoints = 10, float tracePoints = 1000) {
     chase::createRingArrays();
 }
 
-// Draws lines [from, to) of the set, each ring in a line group as drawRing draws it.
-template <typename Draw>
-void drawRings(const LineSet& set, std::size_t from, std::size_t to, Draw draw) {
+// Lines [from, to) of the set ring by ring, each ring's lines in a line group as drawRing
+// draws them: drawRing(first line, count).
+template <typename DrawRing>
+void forRings(const LineSet& set, std::size_t from, std::size_t to, DrawRing drawRing) {
     const auto ring = std::upper_bound(set.ringStarts.begin(), set.ringStarts.end(), from);
     std::size_t i = from;
     for (auto next = ring; i < to; ++next) {
         const std::size_t end = next == set.ringStarts.end() ? to : std::min(*next, to);
         const console::LineGroup group;
-        for (; i < end; ++i)
-            draw(set.lines[i]);
+        drawRing(set.lines.data() + i, end - i);
+        i = end;
     }
 }
+
+// Draws lines [from, to) of the set one call a line, each ring in a line group.
+template <typename Draw>
+void drawRings(const LineSet& set, std::size_t from, std::size_t to, Draw draw) {
+    forRings(set, from, to, [&](const Line* lines, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            draw(lines[i]);
+    });
+}
+
+// A ring's lines as drawRing hands them over: gathered from its points a batch at a time,
+// each batch of one colour drawn by one call.
+inline void drawBatches(const Line* lines, std::size_t count) {
+    std::array<console::LineEnds, 64> batch;
+    std::size_t gathered = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Line& l = lines[i];
+        batch[gathered++] = {l.x1, l.y1, l.x2, l.y2};
+        if (gathered == batch.size() || i + 1 == count || lines[i + 1].colour != l.colour) {
+            console::drawLines(batch.data(), gathered, l.colour);
+            gathered = 0;
+        }
+    }
+}
+
+// Draws lines [from, to) of the set as runChase does: each ring in a line group, in batches.
+inline void drawRingsAsRunChase(const LineSet& set, std::size_t from, std::size_t to) {
+    forRings(set, from, to, drawBatches);
+}
+
 inline void drawLine(const Line& l) {
     console::drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
 }
@@ -119,7 +151,7 @@ inline void checkAgainstRunChase(const LineSet& set, float ringPoints, float tra
                                          static_cast<std::uint64_t>(ringPoints);
         const std::string shown = screenSnapshot();
         console::clearScreen();
-        drawRings(set, set.imageStarts[image], set.imageEnd(image), drawLine);
+        drawRingsAsRunChase(set, set.imageStarts[image], set.imageEnd(image));
         if (linesDrawn != set.imageEnd(image) - set.imageStarts[image] || screenSnapshot() != shown)
             failCheck("the recorded lines of image " + std::to_string(image) +
                       " differ from what runChase draws");

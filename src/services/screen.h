@@ -1,6 +1,7 @@
 // The 640 × 480 16-colour screen with its 80 × 30 text grid, points and lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -25,6 +26,11 @@ void printText(std::string_view text);
 void newLine();
 void plotPoint(float x, float y, int colour);
 void drawLine(float x1, float y1, float x2, float y2, int colour);
+struct LineEnds {
+    float fromX, fromY, toX, toY;
+};
+// The lines in their order, each as drawLine draws it.
+void drawLines(const LineEnds* lines, std::size_t count, int colour);
 
 // The lines drawn while a group is open reach the presenter together when it closes, their rows
 // marked once instead of line by line (a ring is drawn in microseconds, a frame shown every

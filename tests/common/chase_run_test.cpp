@@ -291,6 +291,38 @@ TEST_P(ChaseTest, RetraceWithRingsOffStillShowsTheMovingRing) {
     EXPECT_GT(retraced, 0.99);
 }
 
+// A ring and its chase paths are handed to the screen in batches: with more lines than a batch
+// holds, every line is still drawn, once, as drawLine draws it (each one frame where paced).
+TEST_P(ChaseTest, ARingOfMoreLinesThanABatchDrawsEachLineOnce) {
+    setRing(150, 150);
+    makeStartRing();
+    chaseStep();
+    state.drawColour = 9;
+    virtual_machine::setFrameChangesPaced(true);
+    const auto ring = [](int i) { return i % 150 + 1; };
+    const struct {
+        const char* name;
+        void (*draw)();
+        const std::vector<float>& fromX;
+        const std::vector<float>& fromY;
+        int (*to)(int);
+    } steps[] = {
+        {"ring", drawRing, state.ringX, state.ringY, ring},
+        {"chase paths", drawChasePaths, state.prevRingX, state.prevRingY, [](int i) { return i; }}};
+    for (const auto& step : steps) {
+        clearScreen();
+        const std::uint64_t framesBefore = virtual_machine::frameChanges();
+        step.draw();
+        EXPECT_EQ(virtual_machine::frameChanges() - framesBefore, 150u) << step.name;
+        const std::string drawn = screenSnapshot();
+        clearScreen();
+        for (int i = 1; i <= 150; ++i)
+            drawLine(step.fromX[std::size_t(i)], step.fromY[std::size_t(i)],
+                     state.ringX[std::size_t(step.to(i))], state.ringY[std::size_t(step.to(i))], 9);
+        EXPECT_TRUE(drawn == screenSnapshot()) << step.name;
+    }
+}
+
 TEST_P(ChaseTest, AFractionalRingIsDrawnUpToItsWholePart) {
     setRing(5.5f, 5.5f);  // no step
     ASSERT_EQ(state.ringX.size(), 7u);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -205,6 +207,46 @@ TEST_P(ScreenTest, WhereTheDrawingIsPacedEachLineOfAGroupIsMarkedAndReportedAtOn
     EXPECT_EQ(virtual_machine::frameChanges(), framesBefore + 2);
 }
 
+// A batch draws each of its lines as drawLine does, in or out of a group: dots, short and long
+// lines, a clipped one, one off the screen and one with a NaN end among them.
+TEST_P(ScreenTest, ABatchOfLinesDrawsAndMarksWhatDrawingThemOneByOneDoes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const LineEnds lines[] = {{10, 10, 10.4f, 10.6f}, {100, 100, 108, 97},  {5.5f, 470, 600, 20},
+                              {300, 10, 301, 470},    {600, 300, 680, 321}, {-10, -10, -20, -30},
+                              {nan, 100, 200, 100},   {0, 479, 639, 0}};
+    struct Drawn {
+        std::string screen;
+        std::pair<int, int> rows;
+        std::uint64_t frames;
+    };
+    const auto drawnBy = [&](bool grouped, auto draw) {
+        clearScreen();
+        takeMarkedRows();
+        const std::uint64_t framesBefore = virtual_machine::frameChanges();
+        if (grouped) {
+            const LineGroup group;
+            draw();
+        } else {
+            draw();
+        }
+        return Drawn{screenSnapshot(), takeMarkedRows(),
+                     virtual_machine::frameChanges() - framesBefore};
+    };
+    for (const bool grouped : {false, true}) {
+        const Drawn oneByOne = drawnBy(grouped, [&] {
+            for (const LineEnds& l : lines)
+                drawLine(l.fromX, l.fromY, l.toX, l.toY, 6);
+        });
+        const Drawn batch = drawnBy(grouped, [&] { drawLines(lines, std::size(lines), 6); });
+        EXPECT_GT(countPixels(6), 1000);
+        EXPECT_TRUE(batch.screen == oneByOne.screen) << "grouped " << grouped;
+        EXPECT_EQ(batch.rows, oneByOne.rows) << "grouped " << grouped;
+        EXPECT_EQ(batch.frames, oneByOne.frames) << "grouped " << grouped;
+    }
+    EXPECT_EQ(drawnBy(false, [&] { drawLines(lines, 0, 6); }).frames, 0u);
+    EXPECT_EQ(countPixels(0), 640 * 480);
+}
+
 TEST_P(ScreenTest, RedrawingALineInColourZeroFromEitherEndLeavesNoTrace) {
     const float lines[][4] = {{0, 0, 8, 1},
                               {13.7f, 400.2f, 611.5f, 3.5f},
@@ -326,6 +368,11 @@ TEST_P(ScreenErrors, CallsOutsideTheirRangeStopTheProgramNamingTheCall) {
         {"setTextColour", [] { setTextColour(16); }},
         {"plotPoint", [] { plotPoint(1, 1, -1); }},
         {"drawLine", [] { drawLine(0, 0, 1, 1, 16); }},
+        {"drawLines",
+         [] {
+             const LineEnds line{0, 0, 1, 1};
+             drawLines(&line, 1, -1);
+         }},
         {"locate", [] { locate(30, 1); }},
         {"locate", [] { locate(1, 81); }},
     };
