@@ -151,23 +151,26 @@ describe('the waits', () => {
         await page.waitFor((n) => velmoraTest.frames.length >= n, {what, timeout: 5000}, from + count);
         return (await page.evaluate((from) => velmoraTest.frames.slice(from).map((f) => f.at), from)).slice(0, count);
       };
-      // Shift alone is a key press that switches no waiting on.
-      const pressAfter = (ms, key, code) => page.evaluate((ms, key, code) => new Promise((resolve) => setTimeout(() => {
+      // Shift alone is a key press that switches no waiting on. The key is timed in the page
+      // from a moment on the page's clock: under load the test may see a frame long after it.
+      const pressAt = (seconds, key, code) => page.evaluate((seconds, key, code) => new Promise((resolve) => setTimeout(() => {
         dispatchEvent(new KeyboardEvent('keydown', {key, code, bubbles: true, cancelable: true}));
         resolve(velmoraTest.secondsOfDay());
-      }, ms)), ms, key, code);
+      }, Math.max(0, (seconds - velmoraTest.secondsOfDay()) * 1000))), seconds, key, code);
+      const secondsNow = () => page.evaluate(() => velmoraTest.secondsOfDay());
 
       let count = await h.frameCount(page);
       await page.press('x');
-      await frames(count, 1, 'the first image');
-      const shiftAt = await pressAfter(500, 'Shift', 'ShiftLeft');
+      const [first] = await frames(count, 1, 'the first image');
+      const shiftAt = await pressAt(first + 0.4, 'Shift', 'ShiftLeft');
+      assert.ok(shiftAt - first < 0.8, `the key came ${(shiftAt - first).toFixed(3)} s after the first image, not within its wait`);
       const [next, after] = await frames(count + 1, 2, 'the image the key started and the one a second after it');
       assert.ok(next - shiftAt < 0.4, `the key started the next image ${(next - shiftAt).toFixed(3)} s after it`);
       assert.ok(after - next >= 0.85 && after - next < 1.5,
                 `the image after it came ${(after - next).toFixed(3)} s later, not a second`);
 
       count = await h.frameCount(page);
-      await pressAfter(100, 'Enter', 'Enter');
+      await pressAt(await secondsNow() + 0.1, 'Enter', 'Enter');
       const shown = await frames(count, 4, 'the parameter prompt and three blinks of its cursor');
       const gaps = shown.slice(1).map((at, i) => at - shown[i]);
       assert.ok(gaps.every((gap) => gap < 0.6), `the cursor blinked after ${gaps.map((g) => g.toFixed(3)).join(', ')} s`);
