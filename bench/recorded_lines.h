@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -117,15 +116,11 @@ void drawRings(const LineSet& set, std::size_t from, std::size_t to, Draw draw) 
 // A ring's lines as drawRing hands them over: gathered from its points a batch at a time,
 // each batch of one colour drawn by one call.
 inline void drawBatches(const Line* lines, std::size_t count) {
-    std::array<console::LineEnds, 64> batch;
-    std::size_t gathered = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Line& l = lines[i];
-        batch[gathered++] = {l.x1, l.y1, l.x2, l.y2};
-        if (gathered == batch.size() || i + 1 == count || lines[i + 1].colour != l.colour) {
-            console::drawLines(batch.data(), gathered, l.colour);
-            gathered = 0;
-        }
+    for (std::size_t i = 0; i < count;) {
+        console::LineBatch batch(lines[i].colour);
+        for (; i < count && lines[i].colour == batch.colour; ++i)
+            console::addLine(batch, lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2);
+        console::drawBatch(batch);
     }
 }
 

@@ -1,7 +1,4 @@
 // One image of the pursuit problem: a ring whose points each chase the next one.
-#include <array>
-#include <cstddef>
-
 #include "chase/chase.h"
 #include "chase/program_state.h"
 #include "services/clock_random.h"
@@ -56,23 +53,10 @@ void lineBetween(const std::vector<float>& fromX, const std::vector<float>& from
     console::drawLine(fromX[from], fromY[from], toX[to], toY[to], colour);
 }
 
-// Lines of one colour gathered from a loop over points and drawn a batch at a time, in their
-// order: one call draws many lines.
-struct LineBatch {
-    explicit LineBatch(int lineColour) : colour(lineColour) {}
-    std::array<console::LineEnds, 64> lines;  // left unset: only the first count are read
-    std::size_t count = 0;
-    int colour;
-};
-void drawBatch(LineBatch& batch) {
-    console::drawLines(batch.lines.data(), batch.count, batch.colour);
-    batch.count = 0;
-}
-void addLine(LineBatch& batch, const std::vector<float>& fromX, const std::vector<float>& fromY,
-             std::int64_t from, const std::vector<float>& toX, const std::vector<float>& toY,
-             std::int64_t to) {
-    batch.lines[batch.count++] = {fromX[from], fromY[from], toX[to], toY[to]};
-    if (batch.count == batch.lines.size()) drawBatch(batch);
+void addLine(console::LineBatch& batch, const std::vector<float>& fromX,
+             const std::vector<float>& fromY, std::int64_t from, const std::vector<float>& toX,
+             const std::vector<float>& toY, std::int64_t to) {
+    console::addLine(batch, fromX[from], fromY[from], toX[to], toY[to]);
 }
 
 // A point of the new ring: alpha of its own place and 1 - alpha of the next one's.
@@ -109,13 +93,13 @@ void makeStartRing() {
 
 void drawRing() {
     auto& s = state;
-    LineBatch batch(lineColour());
+    console::LineBatch batch(lineColour());
     const console::LineGroup ring;
     const float last = forPoints(s.ringPoints - 1, [&](const Point& p) {
         addLine(batch, s.ringX, s.ringY, p.index, s.ringX, s.ringY, p.next);
     });
     addLine(batch, s.ringX, s.ringY, indexOf(last), s.ringX, s.ringY, 1);
-    drawBatch(batch);
+    console::drawBatch(batch);
 }
 
 void chaseStep() {
@@ -155,12 +139,12 @@ void drawRetrace() {
 
 void drawChasePaths() {
     auto& s = state;
-    LineBatch batch(lineColour());
+    console::LineBatch batch(lineColour());
     const console::LineGroup paths;
     forPoints(s.ringPoints, [&](const Point& p) {
         addLine(batch, s.prevRingX, s.prevRingY, p.index, s.ringX, s.ringY, p.index);
     });
-    drawBatch(batch);
+    console::drawBatch(batch);
 }
 
 void runChase() {

@@ -1,6 +1,7 @@
 // The 640 × 480 16-colour screen with its 80 × 30 text grid, points and lines.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -31,6 +32,23 @@ struct LineEnds {
 };
 // The lines in their order, each as drawLine draws it.
 void drawLines(const LineEnds* lines, std::size_t count, int colour);
+
+// Lines of one colour gathered one by one and drawn a batch at a time, in their order: one call
+// draws many lines. drawBatch draws what is left.
+struct LineBatch {
+    explicit LineBatch(int lineColour) : colour(lineColour) {}
+    std::array<LineEnds, 64> lines;  // left unset: only the first count are read
+    std::size_t count = 0;
+    int colour;
+};
+inline void drawBatch(LineBatch& batch) {
+    drawLines(batch.lines.data(), batch.count, batch.colour);
+    batch.count = 0;
+}
+inline void addLine(LineBatch& batch, float fromX, float fromY, float toX, float toY) {
+    batch.lines[batch.count++] = {fromX, fromY, toX, toY};
+    if (batch.count == batch.lines.size()) drawBatch(batch);
+}
 
 // The lines drawn while a group is open reach the presenter together when it closes, their rows
 // marked once instead of line by line (a ring is drawn in microseconds, a frame shown every
